@@ -1,0 +1,9 @@
+// The one pseudo-random sequence of the show: starts at 1, never reseeded, so every
+// run builds the same hills, reliefs and particles.
+#pragma once
+#include <cstdint>
+
+extern uint32_t demo_rand_state;  // starts at 1
+
+// Next value of the sequence, 0 to 32767.
+int demo_rand();

@@ -1,0 +1,3 @@
+#include "effects/quad_spiral.h"
+
+void draw_quad_spiral() {}

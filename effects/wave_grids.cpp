@@ -1,0 +1,3 @@
+#include "effects/wave_grids.h"
+
+void draw_wave_grids() {}

@@ -1,0 +1,4 @@
+// Wave grids: two swaying, breathing textured height-field sheets.
+#pragma once
+
+void draw_wave_grids();

@@ -1,0 +1,14 @@
+// The soundtrack, played once from a copy of the MP3 file held in memory, and the
+// sync log that lists the space-bar taps.
+#pragma once
+#include <SDL_mixer.h>
+
+extern Mix_Music* music_stream;   // the open music; null while none is open
+extern int music_channel;         // 0 while the music plays, -1 when playing failed
+
+// 0 when the music plays, 1 on any failure (the show then runs silently).
+int start_music(const char* file_name);
+// Closes the given music and the audio output; always 0, safe when nothing was started.
+int stop_music(Mix_Music* stream);
+// Writes the sync log for sync_ticks; returns the result of closing the file.
+int write_sync_log(const char* file_name);

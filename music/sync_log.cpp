@@ -1,0 +1,3 @@
+#include "music/music.h"
+
+int write_sync_log(const char*) { return 0; }

@@ -1,0 +1,7 @@
+// Entry point of qorvel-demo; everything else lives in the linked modules.
+#include "shell/clock.h"
+
+int main(int argc, char** argv)
+{
+    return demo_main(argc, argv);
+}
