@@ -10,5 +10,9 @@ extern int music_channel;         // 0 while the music plays, -1 when playing fa
 int start_music(const char* file_name);
 // Closes the given music and the audio output; always 0, safe when nothing was started.
 int stop_music(Mix_Music* stream);
+constexpr const char* SYNC_LOG_FILE_NAME = "sync.log";  // in the working folder
+
 // Writes the sync log for sync_ticks; returns the result of closing the file.
 int write_sync_log(const char* file_name);
+// At the end of a run, however it ends: writes SYNC_LOG_FILE_NAME if any tick was recorded.
+void write_sync_log_at_exit();
