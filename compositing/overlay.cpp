@@ -1,6 +1,62 @@
+// Full-window overlays in pixel space: a projection with y growing downward from the top
+// edge, a textured quad that stretches the bound texture over the window (first image row
+// at the top), and a flat quad in the current colour.
 #include "compositing/overlay.h"
 
-void begin_ortho(int, int) {}
-void end_ortho() {}
-void draw_screen_quad(int, int) {}
-void draw_plain_quad(int, int) {}
+#include <GL/gl.h>
+
+// Not nestable: GL promises only two entries on the projection stack.
+void begin_ortho(int width, int height)
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, static_cast<double>(width), static_cast<double>(height), 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void end_ortho()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+// Leaves texturing off, whatever it was before.
+void draw_screen_quad(int width, int height)
+{
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    begin_ortho(width, height);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(0.0f, h);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(w, h);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(w, 0.0f);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    end_ortho();
+}
+
+// Takes texturing as the caller left it; with it off this is a flat fill.
+void draw_plain_quad(int width, int height)
+{
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    begin_ortho(width, height);
+    glBegin(GL_QUADS);
+    glVertex2f(0.0f, 0.0f);
+    glVertex2f(0.0f, h);
+    glVertex2f(w, h);
+    glVertex2f(w, 0.0f);
+    glEnd();
+    end_ortho();
+}

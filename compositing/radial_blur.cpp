@@ -1,9 +1,93 @@
+// The radial zoom blur: the 128x128 lower-left corner of the frame is copied into one
+// texture, then drawn back over the whole window in passes that are each magnified a
+// little more about the centre and a little fainter, added on with blending.
 #include "compositing/radial_blur.h"
+
+#include "compositing/overlay.h"
 
 GLuint render_texture = 0;
 
-GLuint create_blank_texture() { return 0; }
-void create_render_texture() {}
-void copy_to_render_texture(int, int, GLenum) {}
-void draw_radial_blur(int, float, int, int) {}
-void delete_render_texture() {}
+namespace {
+
+// The blank image of a new render texture; it is replaced before it is ever shown.
+const unsigned char BLANK_IMAGE[RENDER_TEXTURE_SIZE * RENDER_TEXTURE_SIZE * 4] = {};
+
+}  // namespace
+
+// The new texture stays bound.
+GLuint create_blank_texture()
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, BLANK_IMAGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return name;
+}
+
+void create_render_texture()
+{
+    render_texture = create_blank_texture();
+}
+
+// Wipes the frame, so whatever should show must be drawn after this; the viewport goes
+// back to the whole window and render_texture stays bound.
+void copy_to_render_texture(int width, int height, GLenum format)
+{
+    glBindTexture(GL_TEXTURE_2D, render_texture);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, width, height);
+}
+
+// Pass k shows the square [o, 1 - o] of the copy, o = k * step, at alpha 0.2 - k * 0.2 / passes.
+// Leaves depth test on, texturing and blending off, no texture bound, blend function
+// (GL_SRC_ALPHA, GL_ONE) and the last pass's alpha as the current colour's.
+void draw_radial_blur(int passes, float step, int width, int height)
+{
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, render_texture);
+    begin_ortho(width, height);
+
+    const float fade = passes > 0 ? 0.2f / static_cast<float>(passes) : 0.0f;
+    float alpha = 0.2f;
+    float offset = 0.0f;
+    glBegin(GL_QUADS);
+    for (int k = 0; k < passes; ++k) {
+        glColor4f(1.0f, 1.0f, 1.0f, alpha);
+        // The copy's bottom row is the bottom of the frame, so t runs upward here.
+        glTexCoord2f(offset, 1.0f - offset);
+        glVertex2f(0.0f, 0.0f);
+        glTexCoord2f(offset, offset);
+        glVertex2f(0.0f, h);
+        glTexCoord2f(1.0f - offset, offset);
+        glVertex2f(w, h);
+        glTexCoord2f(1.0f - offset, 1.0f - offset);
+        glVertex2f(w, 0.0f);
+        offset += step;
+        alpha -= fade;
+    }
+    glEnd();
+
+    end_ortho();
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// The name is cleared so that a second call cannot delete a name handed out since.
+void delete_render_texture()
+{
+    glDeleteTextures(1, &render_texture);
+    render_texture = 0;
+}

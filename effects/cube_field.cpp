@@ -1,7 +1,105 @@
+// Rippling cube lattice: a tumbling block of 10x10x10 small cubes whose sizes follow
+// three sine waves through the lattice; the waves' speed changes at fixed moments.
+// Draws over the frame with whatever texture, colour, lighting and fog the caller set.
 #include "effects/cube_field.h"
+
+#include "shell/clock.h"
+
+#include <GL/gl.h>
+#include <cmath>
+
+constexpr int CUBE_FIELD_FIRST = -5;        // lattice coordinates run -5..4
+constexpr double CUBE_FIELD_SPACING = 0.4;  // units between lattice points
+constexpr double CUBE_WAVE_HEIGHT = 0.075;  // each of the three waves adds up to this to the size
 
 float cube_field_phase = 0.0f;
 float cube_sizes[CUBE_FIELD_SIZE][CUBE_FIELD_SIZE][CUBE_FIELD_SIZE] = {};
 
 void init_cube_field() {}
-void draw_cube_field(float) {}
+
+// Unit cube from -1 to 1: six faces, each with its normal, in one quads block.
+static void draw_unit_cube()
+{
+    glBegin(GL_QUADS);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(-1.0f, -1.0f, 1.0f);
+    glTexCoord2f(1.0f, 0.0f); glVertex3f(1.0f, -1.0f, 1.0f);
+    glTexCoord2f(1.0f, 1.0f); glVertex3f(1.0f, 1.0f, 1.0f);
+    glTexCoord2f(0.0f, 1.0f); glVertex3f(-1.0f, 1.0f, 1.0f);
+
+    glNormal3f(0.0f, 0.0f, -1.0f);
+    glTexCoord2f(1.0f, 0.0f); glVertex3f(-1.0f, -1.0f, -1.0f);
+    glTexCoord2f(1.0f, 1.0f); glVertex3f(-1.0f, 1.0f, -1.0f);
+    glTexCoord2f(0.0f, 1.0f); glVertex3f(1.0f, 1.0f, -1.0f);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(1.0f, -1.0f, -1.0f);
+
+    glNormal3f(0.0f, 1.0f, 0.0f);
+    glTexCoord2f(0.0f, 1.0f); glVertex3f(-1.0f, 1.0f, -1.0f);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(-1.0f, 1.0f, 1.0f);
+    glTexCoord2f(1.0f, 0.0f); glVertex3f(1.0f, 1.0f, 1.0f);
+    glTexCoord2f(1.0f, 1.0f); glVertex3f(1.0f, 1.0f, -1.0f);
+
+    glNormal3f(0.0f, -1.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f); glVertex3f(-1.0f, -1.0f, -1.0f);
+    glTexCoord2f(0.0f, 1.0f); glVertex3f(1.0f, -1.0f, -1.0f);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(1.0f, -1.0f, 1.0f);
+    glTexCoord2f(1.0f, 0.0f); glVertex3f(-1.0f, -1.0f, 1.0f);
+
+    glNormal3f(1.0f, 0.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f); glVertex3f(1.0f, -1.0f, -1.0f);
+    glTexCoord2f(1.0f, 1.0f); glVertex3f(1.0f, 1.0f, -1.0f);
+    glTexCoord2f(0.0f, 1.0f); glVertex3f(1.0f, 1.0f, 1.0f);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(1.0f, -1.0f, 1.0f);
+
+    glNormal3f(-1.0f, 0.0f, 0.0f);
+    glTexCoord2f(0.0f, 0.0f); glVertex3f(-1.0f, -1.0f, -1.0f);
+    glTexCoord2f(1.0f, 0.0f); glVertex3f(-1.0f, -1.0f, 1.0f);
+    glTexCoord2f(1.0f, 1.0f); glVertex3f(-1.0f, 1.0f, 1.0f);
+    glTexCoord2f(0.0f, 1.0f); glVertex3f(-1.0f, 1.0f, -1.0f);
+    glEnd();
+}
+
+void draw_cube_field(float z_distance)
+{
+    const double t = demo_time;
+
+    // The phase is set from the clock, not accumulated, so it jumps at each bound;
+    // between 145.37 s and 152.13 s it holds still.
+    if (t < 131.87) {
+        cube_field_phase = 5.0f * demo_time;
+    } else if (t < 135.22) {
+        cube_field_phase = 2.5f * demo_time;
+    } else if (t < 138.6) {
+        cube_field_phase = 6.0f * demo_time;
+    } else if (t < 142.0) {
+        cube_field_phase = 4.0f * demo_time;
+    } else if (t < 145.37) {
+        cube_field_phase = 5.0f * demo_time;
+    } else if (t >= 152.13) {
+        cube_field_phase = 5.0f * demo_time;
+    }
+    const float phase = cube_field_phase;
+    const double p = phase;
+
+    for (int i = CUBE_FIELD_FIRST; i < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++i) {
+        for (int j = CUBE_FIELD_FIRST; j < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++j) {
+            for (int k = CUBE_FIELD_FIRST; k < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++k) {
+                const float s = static_cast<float>(
+                    CUBE_WAVE_HEIGHT * (std::cos(i + p) + std::sin(j + 0.5 + p) + std::sin(k + p)));
+                cube_sizes[i - CUBE_FIELD_FIRST][j - CUBE_FIELD_FIRST][k - CUBE_FIELD_FIRST] = s;
+
+                glLoadIdentity();
+                glTranslatef(0.0f, 0.0f, z_distance);
+                glRotatef(20.0f * phase, 0.0f, 0.0f, 1.0f);
+                glRotatef(25.0f * demo_time, 1.0f, 0.0f, 0.0f);
+                glRotatef(25.0f * demo_time, 0.0f, 1.0f, 0.0f);
+                glTranslatef(static_cast<float>(CUBE_FIELD_SPACING * i),
+                             static_cast<float>(CUBE_FIELD_SPACING * j),
+                             static_cast<float>(CUBE_FIELD_SPACING * k));
+                // A negative size mirrors the cube through its centre, normals included.
+                glScalef(s, s, s);
+                draw_unit_cube();
+            }
+        }
+    }
+}

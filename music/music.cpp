@@ -1,7 +1,120 @@
+// The soundtrack: the MP3 file read whole into memory and played once through SDL2_mixer,
+// from the moment start_music returns until stop_music closes it and the audio output.
 #include "music/music.h"
+
+#include <SDL.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 Mix_Music* music_stream = nullptr;
 int music_channel = 0;
 
-int start_music(const char*) { return 1; }
-int stop_music(Mix_Music*) { return 0; }
+constexpr int MUSIC_RATE = 44100;         // mixing rate, Hz
+constexpr int MUSIC_BUFFER_FRAMES = 2048; // about 46 ms of output per audio callback
+
+// The file image that music_stream reads from; it lives exactly as long as the stream.
+static unsigned char* file_image = nullptr;
+static SDL_RWops* file_image_rw = nullptr;
+static bool audio_open = false;
+
+static void release_file_image()
+{
+    // SDL_RWFromConstMem gives no stream for an empty image, and SDL_RWclose(NULL) crashes.
+    if (file_image_rw) {
+        SDL_RWclose(file_image_rw);
+        file_image_rw = nullptr;
+    }
+    free(file_image);
+    file_image = nullptr;
+}
+
+static void close_audio()
+{
+    if (!audio_open)
+        return;
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_open = false;
+}
+
+// The whole file in one read; null (and nothing allocated) when it cannot be read.
+static unsigned char* read_file_image(const char* file_name, long* length)
+{
+    FILE* file = fopen(file_name, "rb");
+    if (!file)
+        return nullptr;
+    unsigned char* image = nullptr;
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        size = ftell(file);
+    // SDL_RWFromConstMem takes an int length.
+    if (size >= 0 && size < INT_MAX && fseek(file, 0, SEEK_SET) == 0) {
+        // One byte more than the file so that an empty file still gets a buffer of its own.
+        image = static_cast<unsigned char*>(malloc(static_cast<size_t>(size) + 1));
+        if (image && fread(image, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+            free(image);
+            image = nullptr;
+        }
+    }
+    fclose(file);
+    *length = size;
+    return image;
+}
+
+int start_music(const char* file_name)
+{
+    // After a fullscreen toggle the set-up runs again: the music already open goes on, in
+    // step with demo_time, which is not restarted either.
+    if (music_stream)
+        return 0;
+
+    const SDL_version* linked = Mix_Linked_Version();
+    if (SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) < SDL_VERSIONNUM(2, 0, 0))
+        return 1;
+
+    // SDL picks the system's output (PipeWire, PulseAudio, ALSA; SDL_AUDIODRIVER overrides).
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return 1;
+    if (Mix_OpenAudio(MUSIC_RATE, MIX_DEFAULT_FORMAT, 2, MUSIC_BUFFER_FRAMES) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return 1;
+    }
+    audio_open = true;
+
+    long length = 0;
+    file_image = read_file_image(file_name, &length);
+    if (!file_image) {
+        close_audio();
+        return 1;
+    }
+    file_image_rw = SDL_RWFromConstMem(file_image, static_cast<int>(length));
+    if (file_image_rw)
+        music_stream = Mix_LoadMUS_RW(file_image_rw, 0);
+
+    // Once, from the start. Unpanned at full volume is the mixer's own default, so nothing
+    // is set between putting the music on and starting it, and it starts unpaused.
+    music_channel = music_stream ? Mix_PlayMusic(music_stream, 0) : -1;
+    if (music_channel == -1) {
+        if (music_stream)
+            Mix_FreeMusic(music_stream);
+        music_stream = nullptr;
+        release_file_image();
+        close_audio();
+        return 1;
+    }
+    return 0;
+}
+
+int stop_music(Mix_Music* stream)
+{
+    if (stream)
+        Mix_FreeMusic(stream);
+    if (stream == music_stream) {
+        music_stream = nullptr;
+        release_file_image();
+    }
+    close_audio();
+    return 0;
+}

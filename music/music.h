@@ -4,15 +4,20 @@
 #include <SDL_mixer.h>
 
 extern Mix_Music* music_stream;   // the open music; null while none is open
-extern int music_channel;         // 0 while the music plays, -1 when playing failed
+// The mixer has a single music channel: this holds the result of putting the music on it,
+// 0 when it plays, -1 when playing failed.
+extern int music_channel;
 
-// 0 when the music plays, 1 on any failure (the show then runs silently).
+// 0 when the music plays, 1 on any failure (the show then runs silently). While music is
+// open, a further call keeps it playing where it is and returns 0.
 int start_music(const char* file_name);
-// Closes the given music and the audio output; always 0, safe when nothing was started.
+// Closes the given music, frees its file image, closes the audio output; always 0, safe
+// when nothing was started.
 int stop_music(Mix_Music* stream);
 constexpr const char* SYNC_LOG_FILE_NAME = "sync.log";  // in the working folder
 
-// Writes the sync log for sync_ticks; returns the result of closing the file.
+// Writes the sync log for sync_ticks; returns the result of closing the file. A log that
+// cannot be created ends the process with status 1, after one line on stderr.
 int write_sync_log(const char* file_name);
 // At the end of a run, however it ends: writes SYNC_LOG_FILE_NAME if any tick was recorded.
 void write_sync_log_at_exit();

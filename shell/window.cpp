@@ -1,4 +1,13 @@
+// The window and its GL context on SDL2: the display-mode check for fullscreen, creation
+// in a fixed order with a message box for each failure, teardown, the event handler that
+// plays the part of the window procedure, and the perspective projection.
 #include "shell/window.h"
+#include "compositing/radial_blur.h"
+#include "music/music.h"
+#include "sequencer/demo.h"
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <cstdio>
 
 SDL_Window* main_window = nullptr;
 SDL_Window* device_context = nullptr;
@@ -7,10 +16,330 @@ bool fullscreen = true;
 bool window_active = true;
 bool key_down[KEY_COUNT] = {};
 float field_of_view = 45.0f;
+PixelFormat pixel_format = {0, 16, 0, true, true};
+Uint32 quit_event_type = 0;
 
-bool open_window(const char*, int, int, int, bool) { return false; }
-void close_window() {}
-void handle_window_event(const SDL_Event&) {}
-void set_projection(int, int) {}
-void set_render_texture_viewport() {}
-void restore_desktop() {}
+static void print_box_text(const char* caption, const char* text)
+{
+    std::fprintf(stderr, "shell: %s: ", caption);
+    for (const char* c = text; *c; ++c) {
+        std::fputc(*c == '\n' ? ' ' : *c, stderr);
+    }
+    std::fputc('\n', stderr);
+}
+
+// Returns the id of the button pressed, or -1 when the box could not be shown or was
+// closed without an answer.
+static int show_box(const char* text, const char* caption, Uint32 icon,
+                    const SDL_MessageBoxButtonData* buttons, int button_count)
+{
+    SDL_MessageBoxData data{};
+    data.flags = icon | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = nullptr;
+    data.title = caption;
+    data.message = text;
+    data.numbuttons = button_count;
+    data.buttons = buttons;
+    int button = -1;
+    if (SDL_ShowMessageBox(&data, &button) != 0) {
+        print_box_text(caption, text);
+        return -1;
+    }
+    return button;
+}
+
+BoxAnswer ask_yes_no(const char* text, const char* caption, Uint32 icon)
+{
+    const SDL_MessageBoxButtonData buttons[2] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+    };
+    switch (show_box(text, caption, icon, buttons, 2)) {
+    case 1:
+        return BoxAnswer::yes;
+    case 0:
+        return BoxAnswer::no;
+    default:
+        return BoxAnswer::other;
+    }
+}
+
+void show_message(const char* text, const char* caption, Uint32 icon)
+{
+    const SDL_MessageBoxButtonData ok = {
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    show_box(text, caption, icon, &ok, 1);
+}
+
+void post_quit_message(int exit_code)
+{
+    if (quit_event_type == 0) {
+        quit_event_type = SDL_RegisterEvents(1);
+    }
+    SDL_Event event{};
+    event.type = quit_event_type;
+    event.user.code = exit_code;
+    SDL_PushEvent(&event);
+}
+
+// Fullscreen means a real change of the display into exactly this mode, so only a mode the
+// display lists counts; SDL would otherwise settle for the nearest one without saying so.
+static bool find_display_mode(int width, int height, int bits, SDL_DisplayMode* found)
+{
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height &&
+            static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8 == bits) {
+            *found = mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+// SDL picks the window's visual while it creates the window, so the frame buffer that
+// pixel_format describes is asked for here, just before SDL_CreateWindow. The colour bits
+// count red, green and blue only, as a 32-bit desktop has 8 bits of each.
+static bool request_pixel_format()
+{
+    int channel_bits = pixel_format.color_bits / 3 < 8 ? pixel_format.color_bits / 3 : 8;
+    bool ok = SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel_bits) == 0;
+    ok = SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channel_bits) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel_bits) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, pixel_format.depth_bits) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, pixel_format.stencil_bits) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, pixel_format.double_buffer ? 1 : 0) == 0 && ok;
+    // Everything is drawn with the fixed-function pipeline of GL 1.1.
+    ok = SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) == 0 && ok;
+    return ok;
+}
+
+static bool fail_open(const char* text)
+{
+    close_window();
+    show_message(text, "ERROR", BOX_EXCLAMATION);
+    return false;
+}
+
+bool open_window(const char* title, int width, int height, int bits, bool fullscreen_flag)
+{
+    fullscreen = fullscreen_flag;
+
+    // The video subsystem plays the part of the window class. It comes up on the first
+    // open and stays up: over X11, SDL 2.26 fails to bring it up a second time in the same
+    // process ("x11 not available"), so close_window leaves it running.
+    // A close request must reach the loop once, as a window event, not again as SDL_QUIT.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        show_message("Failed To Register The Window Class.", "ERROR", BOX_EXCLAMATION);
+        return false;
+    }
+
+    SDL_DisplayMode mode{};
+    if (fullscreen && !find_display_mode(width, height, bits, &mode)) {
+        if (ask_yes_no("The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. "
+                       "Use Windowed Mode Instead?",
+                       "Tesk GL", BOX_EXCLAMATION) == BoxAnswer::yes) {
+            fullscreen = false;
+        } else {
+            show_message("Program Will Now Close.", "ERROR", BOX_STOP);
+            return false;
+        }
+    }
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    } else {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+
+    if (pixel_format.color_bits == 0) {
+        pixel_format.color_bits = bits;
+    }
+    if (!request_pixel_format()) {
+        return fail_open("Can't Set The PixelFormat.");
+    }
+
+    // SDL sizes are client sizes; the window's top-left corner is the screen's.
+    main_window = SDL_CreateWindow(title, 0, 0, width, height, flags);
+    if (!main_window) {
+        return fail_open("Window Creation Error.");
+    }
+    // The mode change itself happens when the window is shown.
+    if (fullscreen && SDL_SetWindowDisplayMode(main_window, &mode) != 0) {
+        return fail_open("Window Creation Error.");
+    }
+    device_context = main_window;
+
+    gl_context = SDL_GL_CreateContext(main_window);
+    if (!gl_context) {
+        return fail_open("Can't Create A GL Rendering Context.");
+    }
+    if (SDL_GL_MakeCurrent(main_window, gl_context) != 0) {
+        return fail_open("Can't Activate The GL Rendering Context.");
+    }
+    // One frame per display refresh where the driver allows it; otherwise the loop runs free.
+    SDL_GL_SetSwapInterval(1);
+
+    SDL_ShowWindow(main_window);
+    // SDL applies the cursor's visibility to the windows that exist when it is set.
+    if (fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    SDL_RaiseWindow(main_window);
+    SDL_DisableScreenSaver();
+
+    set_projection(width, height);
+
+    if (!init_demo()) {
+        return fail_open("Initialization Failed.");
+    }
+    return true;
+}
+
+static void report_shutdown(const char* text)
+{
+    show_message(text, "SHUTDOWN ERROR", BOX_INFORMATION);
+}
+
+void close_window()
+{
+    if (fullscreen) {
+        restore_desktop();
+    }
+    if (gl_context) {
+        if (SDL_GL_MakeCurrent(main_window, nullptr) != 0) {
+            report_shutdown("Release Of DC And RC Failed.");
+        }
+        SDL_GL_DeleteContext(gl_context);
+        gl_context = nullptr;
+    }
+    // The drawable is the window itself: nothing to release but the handle.
+    device_context = nullptr;
+    if (main_window) {
+        SDL_DestroyWindow(main_window);
+        main_window = nullptr;
+    }
+}
+
+void restore_desktop()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return;
+    }
+    if (main_window && (SDL_GetWindowFlags(main_window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(main_window, 0);
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+int virtual_key_code(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return 'A' + (key - SDLK_a);
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return '0' + (key - SDLK_0);
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return 0x70 + (key - SDLK_F1);
+    }
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+        return 0x61 + (key - SDLK_KP_1);
+    }
+    switch (key) {
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_RETURN: return 0x0D;
+    case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_KP_0: return 0x60;
+    default: return 0;
+    }
+}
+
+static void request_close()
+{
+    stop_music(music_stream);
+    post_quit_message(0);
+}
+
+void handle_window_event(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:  // also what SDL makes of SIGINT and SIGTERM
+        request_close();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            request_close();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            window_active = false;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            window_active = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            set_projection(event.window.data1, event.window.data2);
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        // Keys pressed with Alt held are system keys, which the program leaves alone.
+        if ((event.key.keysym.mod & KMOD_ALT) != 0) {
+            break;
+        }
+        int vk = virtual_key_code(event.key.keysym.sym);
+        if (vk > 0 && vk < KEY_COUNT) {
+            key_down[vk] = event.type == SDL_KEYDOWN;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void set_projection(int width, int height)
+{
+    if (height == 0) {
+        height = 1;
+    }
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(field_of_view, static_cast<GLfloat>(width) / static_cast<GLfloat>(height),
+                   0.1f, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void set_render_texture_viewport()
+{
+    glViewport(0, 0, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE);
+}

@@ -10,6 +10,15 @@ constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_F1 = 0x70;
 constexpr int KEY_COUNT = 256;
 
+// The frame buffer the window asks for. Built on the first open_window and kept as built.
+struct PixelFormat {
+    int color_bits;      // bits per pixel of colour, alpha excluded; 0 until the first open_window
+    int depth_bits;      // 16
+    int stencil_bits;    // 0: no stencil
+    bool double_buffer;  // true
+    bool rgba;           // true: RGBA, not colour-index
+};
+
 extern SDL_Window* main_window;          // the window; null while closed
 extern SDL_Window* device_context;       // the window whose buffers are swapped; null while closed
 extern SDL_GLContext gl_context;         // the GL context; null while closed
@@ -17,6 +26,8 @@ extern bool fullscreen;                  // the 640x480 fullscreen mode is in fo
 extern bool window_active;               // false only while the window is minimised
 extern bool key_down[KEY_COUNT];         // one flag per virtual-key code, set on key-down
 extern float field_of_view;              // vertical field of view, degrees
+extern PixelFormat pixel_format;         // frame buffer attributes, from the first open_window
+extern Uint32 quit_event_type;           // SDL event type of the quit message; user.code = exit code
 
 bool open_window(const char* title, int width, int height, int bits, bool fullscreen_flag);
 void close_window();
@@ -28,3 +39,20 @@ void set_render_texture_viewport();
 // Gives the desktop back its own display mode and shows the cursor; safe to call at any
 // time and more than once. Every way out of the program ends up here.
 void restore_desktop();
+
+// Virtual-key code of an SDL key (letters as 'A'..'Z', digits as '0'..'9'); 0 for keys
+// that have none.
+int virtual_key_code(SDL_Keycode key);
+
+// Posts the quit message carrying the process exit code; the main loop ends on taking it.
+void post_quit_message(int exit_code);
+
+// Modal boxes without an owner window. A box that cannot be shown writes its text on
+// stderr instead and counts as neither Yes nor No.
+enum class BoxAnswer { yes, no, other };
+constexpr Uint32 BOX_STOP = SDL_MESSAGEBOX_ERROR;
+constexpr Uint32 BOX_EXCLAMATION = SDL_MESSAGEBOX_WARNING;
+constexpr Uint32 BOX_INFORMATION = SDL_MESSAGEBOX_INFORMATION;
+constexpr Uint32 BOX_QUESTION = SDL_MESSAGEBOX_INFORMATION;  // SDL has no question icon
+BoxAnswer ask_yes_no(const char* text, const char* caption, Uint32 icon);
+void show_message(const char* text, const char* caption, Uint32 icon);

@@ -1,0 +1,105 @@
+// Command-line options: the mode of the first window, the fixed-step clock, help and
+// version. Anything not understood ends the program with one usage line.
+#include "shell/options.h"
+#include "shell/clock.h"
+#include <cstdio>
+#include <cstring>
+
+ModeChoice mode_choice = ModeChoice::ask;
+
+static const char USAGE[] =
+    "usage: qorvel-demo [--windowed | --fullscreen] [--fps N[/D]] [--help] [--version]";
+
+static const char HELP[] =
+    "Qorvel demo: a real-time OpenGL show with music, 640x480, run from the folder that\n"
+    "holds data/ and the soundtrack.\n"
+    "\n"
+    "  --windowed     open a 640x480 window without asking \"FullScreen?\"\n"
+    "  --fullscreen   switch the display to 640x480 without asking \"FullScreen?\"\n"
+    "  --fps N[/D]    fixed-step clock: frame n is drawn at n*D/N seconds instead of\n"
+    "                 following the real clock (N and D from 1 to 1000000)\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Keys: Escape ends the show, F1 switches between fullscreen and window,\n"
+    "space records a sync tick (written to sync.log at the end).\n";
+
+// A whole decimal number from 1 to FPS_LIMIT, nothing else.
+static bool parse_count(const char* text, const char* end, int64_t* value)
+{
+    if (text == end) {
+        return false;
+    }
+    int64_t v = 0;
+    for (const char* c = text; c != end; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+        v = v * 10 + (*c - '0');
+        if (v > FPS_LIMIT) {
+            return false;
+        }
+    }
+    if (v < 1) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+static bool parse_fps(const char* text)
+{
+    const char* end = text + std::strlen(text);
+    const char* slash = std::strchr(text, '/');
+    int64_t rate = 0;
+    int64_t ticks = 1;
+    if (slash) {
+        if (!parse_count(text, slash, &rate) || !parse_count(slash + 1, end, &ticks)) {
+            return false;
+        }
+    } else if (!parse_count(text, end, &rate)) {
+        return false;
+    }
+    fixed_step_rate = rate;
+    fixed_step_ticks = ticks;
+    return true;
+}
+
+static OptionsVerdict usage_error(const char* what, const char* option)
+{
+    std::fprintf(stderr, "qorvel-demo: %s '%s'; %s\n", what, option, USAGE);
+    return OptionsVerdict::exit_usage;
+}
+
+OptionsVerdict parse_options(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--windowed") == 0) {
+            mode_choice = ModeChoice::windowed;
+        } else if (std::strcmp(arg, "--fullscreen") == 0) {
+            mode_choice = ModeChoice::fullscreen;
+        } else if (std::strcmp(arg, "--help") == 0) {
+            std::printf("%s\n\n%s", USAGE, HELP);
+            return OptionsVerdict::exit_success;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            std::printf("qorvel-demo %s\n", QORVEL_VERSION);
+            return OptionsVerdict::exit_success;
+        } else if (std::strcmp(arg, "--fps") == 0) {
+            if (i + 1 >= argc) {
+                return usage_error("missing value after", arg);
+            }
+            ++i;
+            if (!parse_fps(argv[i])) {
+                return usage_error("bad frame rate", argv[i]);
+            }
+        } else if (std::strncmp(arg, "--fps=", 6) == 0) {
+            if (!parse_fps(arg + 6)) {
+                return usage_error("bad frame rate", arg + 6);
+            }
+        } else {
+            return usage_error("unknown option", arg);
+        }
+    }
+    return OptionsVerdict::run;
+}

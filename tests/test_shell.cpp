@@ -1,0 +1,550 @@
+// The application shell in-process, on SDL's offscreen driver (real Mesa, no display):
+// window and context set-up and teardown, failure paths, the event handler, the
+// projection, the loop's passes (taps, Escape, minimising, F1, quit) and the clocks.
+#include "shell/clock.h"
+#include "shell/options.h"
+#include "shell/window.h"
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// No test may show a real message box: without a display the boxes fail at once.
+static const bool no_display = [] {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return true;
+}();
+
+static void reset_shell_state()
+{
+    fullscreen = true;
+    window_active = true;
+    field_of_view = 45.0f;
+    for (bool& k : key_down) {
+        k = false;
+    }
+    sync_tick_count = 0;
+    for (float& t : sync_ticks) {
+        t = 0.0f;
+    }
+    demo_time = 0.0f;
+}
+
+// An open 640x480 window and context, the fixed-step clock at 10 frames per second.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(no_display);
+        reset_shell_state();
+        ASSERT_TRUE(open_window(window_title, 640, 480, 32, false));
+        drain_events();
+        window_active = true;
+        fixed_step_rate = 10;
+        fixed_step_ticks = 1;
+        fixed_step_frames = 0;
+        start_demo_clock();
+    }
+    void TearDown() override
+    {
+        close_window();
+        fixed_step_rate = 0;
+    }
+    static void drain_events()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            handle_window_event(event);
+        }
+    }
+    static void push_key(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    static void push_window_event(Uint8 what, int data1 = 0, int data2 = 0)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        event.window.data1 = data1;
+        event.window.data2 = data2;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    // Runs passes until one without a pending event has run (or the loop ends).
+    static PassResult run_until_frame_pass(int* exit_code)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            int64_t frames = fixed_step_frames;
+            SDL_Event peek;
+            bool pending = SDL_PeepEvents(&peek, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+            PassResult r = run_loop_pass(exit_code);
+            if (r != PassResult::go_on || (!pending && fixed_step_frames != frames)) {
+                return r;
+            }
+        }
+        ADD_FAILURE() << "no pass without a pending event";
+        return PassResult::go_on;
+    }
+};
+
+TEST_F(ShellTest, OpenWindowGivesCurrentContextAndFullViewport)
+{
+    EXPECT_NE(main_window, nullptr);
+    EXPECT_EQ(device_context, main_window);
+    EXPECT_NE(gl_context, nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), gl_context);
+    EXPECT_FALSE(fullscreen);
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(main_window, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    GLint depth_bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    EXPECT_EQ(depth_bits, 16);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+    int profile = 0;
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+struct ProjectionCase {
+    float fov;        // degrees
+    int width;
+    int height;
+    int viewport_height;
+    double aspect;
+};
+
+TEST_F(ShellTest, SetProjectionSetsViewportAndPerspective)
+{
+    const ProjectionCase cases[] = {
+        {45.0f, 640, 480, 480, 640.0 / 480.0},
+        {135.0f, 640, 480, 480, 640.0 / 480.0},
+        {45.0f, 300, 0, 1, 300.0},  // a minimised window reports height 0
+        {45.0f, 128, 128, 128, 1.0},
+    };
+    for (const ProjectionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fov << " degrees, " << c.width << "x" << c.height);
+        field_of_view = c.fov;
+        glMatrixMode(GL_PROJECTION);
+        glTranslatef(1.0f, 2.0f, 3.0f);
+        glMatrixMode(GL_MODELVIEW);
+        glTranslatef(1.0f, 2.0f, 3.0f);
+        set_projection(c.width, c.height);
+
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], c.width);
+        EXPECT_EQ(viewport[3], c.viewport_height);
+
+        const double near = static_cast<double>(0.1f);
+        const double far = 100.0;
+        const double f = 1.0 / std::tan(c.fov * M_PI / 360.0);
+        float p[16] = {};
+        glGetFloatv(GL_PROJECTION_MATRIX, p);
+        EXPECT_NEAR(p[0], f / c.aspect, 1e-5 * f / c.aspect);
+        EXPECT_NEAR(p[5], f, 1e-5 * f);
+        EXPECT_NEAR(p[10], (far + near) / (near - far), 1e-6);
+        EXPECT_NEAR(p[14], 2.0 * far * near / (near - far), 1e-7);
+        EXPECT_FLOAT_EQ(p[11], -1.0f);
+
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+        float m[16] = {};
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "modelview element " << i;
+        }
+    }
+    set_render_texture_viewport();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 128);
+    EXPECT_EQ(viewport[3], 128);
+}
+
+TEST_F(ShellTest, SizeEventSetsProjection)
+{
+    push_window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 320, 0);
+    drain_events();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 320);
+    EXPECT_EQ(viewport[3], 1);
+}
+
+TEST_F(ShellTest, CloseWindowLeavesEveryHandleNullAndCanRunAgain)
+{
+    close_window();
+    EXPECT_EQ(main_window, nullptr);
+    EXPECT_EQ(device_context, nullptr);
+    EXPECT_EQ(gl_context, nullptr);
+    close_window();
+    restore_desktop();
+    EXPECT_EQ(main_window, nullptr);
+}
+
+TEST_F(ShellTest, LaterOpenKeepsTheFirstColourBits)
+{
+    close_window();
+    ASSERT_TRUE(open_window(window_title, 640, 480, 16, false));
+    EXPECT_EQ(pixel_format.color_bits, 32);
+    EXPECT_EQ(pixel_format.depth_bits, 16);
+    EXPECT_EQ(pixel_format.stencil_bits, 0);
+    int red = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+    EXPECT_EQ(red, 8);
+}
+
+TEST(VirtualKeyCode, TranslatesSdlKeys)
+{
+    const struct {
+        SDL_Keycode key;
+        int code;
+    } cases[] = {
+        {SDLK_ESCAPE, 0x1B}, {SDLK_SPACE, 0x20}, {SDLK_F1, 0x70}, {SDLK_F12, 0x7B},
+        {SDLK_a, 'A'},       {SDLK_z, 'Z'},      {SDLK_0, '0'},   {SDLK_9, '9'},
+        {SDLK_LEFT, 0x25},   {SDLK_UP, 0x26},    {SDLK_RIGHT, 0x27}, {SDLK_DOWN, 0x28},
+        {SDLK_RETURN, 0x0D}, {SDLK_MENU, 0},     {SDLK_UNKNOWN, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(virtual_key_code(c.key), c.code) << SDL_GetKeyName(c.key);
+    }
+}
+
+TEST_F(ShellTest, KeyEventsSetAndClearFlagsExceptWithAlt)
+{
+    push_key(SDL_KEYDOWN, SDLK_a);
+    push_key(SDL_KEYDOWN, SDLK_F1);
+    push_key(SDL_KEYDOWN, SDLK_SPACE, KMOD_LALT);
+    drain_events();
+    EXPECT_TRUE(key_down['A']);
+    EXPECT_TRUE(key_down[VK_F1]);
+    EXPECT_FALSE(key_down[VK_SPACE]);
+
+    push_key(SDL_KEYUP, SDLK_a);
+    push_key(SDL_KEYUP, SDLK_F1, KMOD_RALT);
+    drain_events();
+    EXPECT_FALSE(key_down['A']);
+    EXPECT_TRUE(key_down[VK_F1]);
+}
+
+TEST_F(ShellTest, OnlyMinimisingClearsWindowActive)
+{
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    drain_events();
+    EXPECT_TRUE(window_active);
+    push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+    drain_events();
+    EXPECT_FALSE(window_active);
+    push_window_event(SDL_WINDOWEVENT_RESTORED);
+    drain_events();
+    EXPECT_TRUE(window_active);
+}
+
+TEST_F(ShellTest, CloseRequestsEndTheLoopWithStatusZero)
+{
+    const SDL_EventType requests[] = {SDL_WINDOWEVENT, SDL_QUIT};
+    for (SDL_EventType type : requests) {
+        SCOPED_TRACE(type);
+        SDL_Event event{};
+        event.type = type;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        int exit_code = 99;
+        PassResult r = PassResult::go_on;
+        for (int i = 0; i < 100 && r == PassResult::go_on; ++i) {
+            r = run_loop_pass(&exit_code);
+        }
+        EXPECT_EQ(r, PassResult::loop_ended);
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_NE(main_window, nullptr);  // torn down later, by the caller of the loop
+    }
+}
+
+TEST_F(ShellTest, QuitMessageCarriesItsExitCode)
+{
+    post_quit_message(3);
+    int exit_code = 0;
+    EXPECT_EQ(run_until_frame_pass(&exit_code), PassResult::loop_ended);
+    EXPECT_EQ(exit_code, 3);
+}
+
+TEST_F(ShellTest, SpaceRecordsOneTickPerEventFreePass)
+{
+    int exit_code = 0;
+    // Key-down and its auto-repeat before a frame pass: one tick, at the frame's time.
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    ASSERT_EQ(sync_tick_count, 1);
+    EXPECT_EQ(sync_ticks[0], demo_time);
+    EXPECT_FALSE(key_down[VK_SPACE]);
+
+    // Down and up both taken before a frame pass: no tick.
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_key(SDL_KEYUP, SDLK_SPACE);
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    EXPECT_EQ(sync_tick_count, 1);
+}
+
+TEST_F(ShellTest, TapsBeyondCapacityAreIgnored)
+{
+    int exit_code = 0;
+    float expected[SYNC_TICK_CAPACITY] = {};
+    for (int tap = 0; tap < SYNC_TICK_CAPACITY + 5; ++tap) {
+        push_key(SDL_KEYDOWN, SDLK_SPACE);
+        ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+        if (tap < SYNC_TICK_CAPACITY) {
+            expected[tap] = demo_time;
+        }
+    }
+    EXPECT_EQ(sync_tick_count, SYNC_TICK_CAPACITY);
+    for (int i = 0; i < SYNC_TICK_CAPACITY; ++i) {
+        EXPECT_EQ(sync_ticks[i], expected[i]) << "tick " << i;
+    }
+}
+
+TEST_F(ShellTest, EscapeEndsTheLoopAndTheSameFrameStillRecordsTaps)
+{
+    int exit_code = 0;
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    const float before = demo_time;
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    EXPECT_EQ(run_until_frame_pass(&exit_code), PassResult::loop_ended);
+    EXPECT_TRUE(key_down[VK_ESCAPE]);
+    EXPECT_EQ(demo_time, before);  // the ending pass does not read the clock
+    ASSERT_EQ(sync_tick_count, 1);
+    EXPECT_EQ(sync_ticks[0], before);
+    EXPECT_EQ(exit_code, 0);
+}
+
+TEST_F(ShellTest, MinimisedWindowIsNotDrawnButTheClockGoesOn)
+{
+    int exit_code = 0;
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+    for (int frame = 1; frame <= 3; ++frame) {
+        ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+        EXPECT_FLOAT_EQ(demo_time, frame * 0.1f);
+    }
+    EXPECT_FALSE(window_active);
+    unsigned char pixel[4] = {};
+    glFinish();
+    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 255);
+
+    // Escape ends the loop while minimised too.
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    EXPECT_EQ(run_until_frame_pass(&exit_code), PassResult::loop_ended);
+}
+
+TEST_F(ShellTest, F1RebuildsTheWindowAndTheClockGoesOn)
+{
+    int exit_code = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    }
+    const float before = demo_time;
+    const int64_t start = counter_start;
+    // A state the start-up never sets: a new context has the default again.
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    // This display has no 640x480 mode; pretend the first window was the fullscreen one so
+    // that F1 asks for a window, which the offscreen driver can give.
+    fullscreen = true;
+    push_key(SDL_KEYDOWN, SDLK_F1);
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    ASSERT_NE(main_window, nullptr);
+    GLint pack_alignment = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack_alignment);
+    EXPECT_EQ(pack_alignment, 4);
+    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(key_down[VK_F1]);
+    EXPECT_EQ(counter_start, start);
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    EXPECT_GT(demo_time, before);
+}
+
+TEST_F(ShellTest, F1ToARefusedModeLosesTheWindow)
+{
+    int exit_code = 0;
+    testing::internal::CaptureStderr();
+    push_key(SDL_KEYDOWN, SDLK_F1);
+    EXPECT_EQ(run_until_frame_pass(&exit_code), PassResult::window_lost);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("shell: ERROR: Program Will Now Close."), std::string::npos) << err;
+    EXPECT_EQ(main_window, nullptr);
+    EXPECT_EQ(gl_context, nullptr);
+}
+
+// open_window's failures, each with its message (on stderr here, since no box can be shown).
+TEST(OpenWindowFailure, ReportsAndLeavesNothingOpen)
+{
+    ASSERT_TRUE(no_display);
+    const struct {
+        const char* driver;
+        bool fullscreen;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"no_such_driver", false, {"shell: ERROR: Failed To Register The Window Class."}},
+        {"dummy", false, {"shell: ERROR: Window Creation Error."}},
+        // The offscreen display has no 640x480 mode, and the question gets no answer.
+        {"offscreen", true,
+         {"shell: Tesk GL: The Requested Fullscreen Mode Is Not Supported By Your Video Card. "
+          "Use Windowed Mode Instead?",
+          "shell: ERROR: Program Will Now Close."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        reset_shell_state();
+        setenv("SDL_VIDEODRIVER", c.driver, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(open_window(window_title, 640, 480, 32, c.fullscreen));
+        std::string err = testing::internal::GetCapturedStderr();
+        for (const std::string& m : c.messages) {
+            EXPECT_NE(err.find(m + "\n"), std::string::npos) << err;
+        }
+        EXPECT_EQ(main_window, nullptr);
+        EXPECT_EQ(device_context, nullptr);
+        EXPECT_EQ(gl_context, nullptr);
+        close_window();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);  // so that the next row's driver is taken
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+TEST(FixedStepClock, FrameTimeComesFromIntegersWithoutDrift)
+{
+    const struct {
+        int64_t rate;
+        int64_t ticks;
+        int64_t frames;
+        float expected;
+    } cases[] = {
+        {60, 1, 3600, 60.0f},
+        {30000, 1001, 30000, 1001.0f},
+        {3, 1, 1, static_cast<float>(1.0 / 3.0)},
+        {60, 1, 14228, static_cast<float>(14228.0 / 60.0)},
+        {1000000, 1, 237119583, static_cast<float>(237.119583)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << "/" << c.ticks << " frame " << c.frames);
+        fixed_step_rate = c.rate;
+        fixed_step_ticks = c.ticks;
+        fixed_step_frames = 0;
+        start_demo_clock();
+        for (int64_t n = 0; n < c.frames; ++n) {
+            advance_demo_clock();
+        }
+        EXPECT_EQ(demo_time, c.expected);
+    }
+    fixed_step_rate = 0;
+}
+
+TEST(RealClock, StartsAtZeroAndFollowsTheCounter)
+{
+    fixed_step_rate = 0;
+    start_demo_clock();
+    EXPECT_GT(counter_frequency, 0);
+    SDL_Delay(20);
+    advance_demo_clock();
+    const double expected = static_cast<double>(counter_now - counter_start) /
+                            static_cast<double>(counter_frequency);
+    EXPECT_EQ(demo_time, static_cast<float>(expected));
+    EXPECT_GE(demo_time, 0.015f);
+}
+
+TEST(Options, ParsesTheCommandLine)
+{
+    const struct {
+        std::vector<const char*> args;
+        OptionsVerdict verdict;
+        ModeChoice mode;
+        int64_t rate;
+        int64_t ticks;
+    } cases[] = {
+        {{}, OptionsVerdict::run, ModeChoice::ask, 0, 1},
+        {{"--windowed"}, OptionsVerdict::run, ModeChoice::windowed, 0, 1},
+        {{"--fullscreen"}, OptionsVerdict::run, ModeChoice::fullscreen, 0, 1},
+        {{"--fullscreen", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed, 0, 1},
+        {{"--fps", "60"}, OptionsVerdict::run, ModeChoice::ask, 60, 1},
+        {{"--fps", "30000/1001", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed, 30000, 1001},
+        {{"--fps=25"}, OptionsVerdict::run, ModeChoice::ask, 25, 1},
+        {{"--help"}, OptionsVerdict::exit_success, ModeChoice::ask, 0, 1},
+        {{"--version"}, OptionsVerdict::exit_success, ModeChoice::ask, 0, 1},
+        {{"--fps"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{"--fps", "0"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{"--fps", "60/0"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{"--fps", "60/"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{"--fps", "-60"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{"--fps", "6x"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{"--fps", "99999999999999999999"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{"--bogus"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{"windowed"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("qorvel-demo")};
+        std::string joined;
+        for (const char* a : c.args) {
+            argv.push_back(const_cast<char*>(a));
+            joined += std::string(" ") + a;
+        }
+        SCOPED_TRACE(joined);
+        mode_choice = ModeChoice::ask;
+        fixed_step_rate = 0;
+        fixed_step_ticks = 1;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        OptionsVerdict verdict = parse_options(static_cast<int>(argv.size()), argv.data());
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(verdict, c.verdict);
+        EXPECT_EQ(mode_choice, c.mode);
+        if (verdict == OptionsVerdict::run) {
+            EXPECT_EQ(fixed_step_rate, c.rate);
+            EXPECT_EQ(fixed_step_ticks, c.ticks);
+        }
+        if (verdict == OptionsVerdict::exit_usage) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("usage: qorvel-demo"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+        EXPECT_EQ(out.empty(), verdict != OptionsVerdict::exit_success) << out;
+    }
+    fixed_step_rate = 0;
+}
+
+TEST(DemoMain, BadOptionExitsWithStatusTwoAndOpensNothing)
+{
+    char name[] = "qorvel-demo";
+    char bad[] = "--nonsense";
+    char* argv[] = {name, bad, nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(demo_main(2, argv), 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(main_window, nullptr);
+}
