@@ -33,7 +33,8 @@ fail() {
 start_xvfb() {
   local fifo="$work/displayfd"
   mkfifo "$fifo"
-  timeout -s KILL "$LIMIT" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp \
+  # -r: no auto-repeat, so a key held down by tap stays one key-down however long it is held.
+  timeout -s KILL "$LIMIT" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -r \
     3>"$fifo" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   disown "$xvfb_pid"
@@ -41,8 +42,14 @@ start_xvfb() {
   read -r -t 10 number <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY
-  # No auto-repeat: a key held down by tap stays one key-down however long it is held.
-  xset r off
+  # The program must talk to this server and nothing else.
+  export SDL_VIDEODRIVER=x11
+  local i
+  for i in $(seq 50); do
+    xwininfo -root >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "Xvfb on $DISPLAY does not answer"
 }
 
 # start_demo ARGS...: runs the program in the background from the empty working folder.
