@@ -39,6 +39,27 @@ static void close_audio()
     audio_open = false;
 }
 
+// SDL_mixer 2.6 reads the frames of an ID3v2 tag trusting their sizes, and a frame that
+// claims more bytes than its tag holds makes it copy far past its buffer (a crash). The
+// tags hold only titles and the like, so the mixer gets the file from the first byte after
+// the ID3v2 tags at its start. Returns that byte's offset; length when nothing follows.
+static long skip_id3v2_tags(const unsigned char* image, long length)
+{
+    long at = 0;
+    while (length - at >= 10 && image[at] == 'I' && image[at + 1] == 'D' && image[at + 2] == '3') {
+        const unsigned char* header = image + at;
+        // The tag's size is four 7-bit bytes; a byte with its top bit set means no tag.
+        if (((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0)
+            break;
+        long size = (static_cast<long>(header[6]) << 21) | (header[7] << 14) | (header[8] << 7) |
+                    header[9];
+        long footer = (header[5] & 0x10) != 0 ? 10 : 0;
+        long tag = 10 + size + footer;
+        at = tag < length - at ? at + tag : length;
+    }
+    return at;
+}
+
 // The whole file in one read; null (and nothing allocated) when it cannot be read.
 static unsigned char* read_file_image(const char* file_name, long* length)
 {
@@ -89,8 +110,12 @@ int start_music(const char* file_name)
         close_audio();
         return 1;
     }
-    file_image_rw = SDL_RWFromConstMem(file_image, static_cast<int>(length));
-    if (file_image_rw)
+    long music_start = skip_id3v2_tags(file_image, length);
+    file_image_rw = SDL_RWFromConstMem(file_image + music_start, static_cast<int>(length - music_start));
+    // A file that began with a tag is an MP3 whatever follows the tag.
+    if (file_image_rw && music_start > 0)
+        music_stream = Mix_LoadMUSType_RW(file_image_rw, MUS_MP3, 0);
+    else if (file_image_rw)
         music_stream = Mix_LoadMUS_RW(file_image_rw, 0);
 
     // Once, from the start. Unpanned at full volume is the mixer's own default, so nothing

@@ -235,7 +235,7 @@ void cue_42_credits()
 void cue_43_end_of_show()
 {
     const double t = demo_time;
-    if (t > 237.119583) {
+    if (t > SHOW_END_TIME) {
         stop_music(music_stream);
         post_quit_message(0);
         write_sync_log_at_exit();

@@ -2,6 +2,9 @@
 // every frame, from demo_time alone, what is drawn.
 #pragma once
 
+// The show's last moment, seconds: the first frame drawn after it ends the process.
+constexpr double SHOW_END_TIME = 237.119583;
+
 // Start-up parameters, never written.
 extern const float light1_ambient[4];
 extern const float light1_diffuse[4];

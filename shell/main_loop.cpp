@@ -1,6 +1,7 @@
 // The entry point's work: the fullscreen question, the first window, the demo clock and
 // the one loop that takes window events one at a time and draws a frame whenever none is
 // pending, acting on Escape, space and F1 between frames.
+#include "shell/capture.h"
 #include "shell/clock.h"
 #include "shell/options.h"
 #include "shell/window.h"
@@ -59,6 +60,11 @@ int demo_main(int argc, char** argv)
     }
     // However the process ends (the show's own end calls exit), the desktop gets its mode back.
     std::atexit(restore_desktop);
+
+    // A capture asks nothing and shows nothing: its own loop draws every frame off screen.
+    if (capture_path) {
+        return run_capture();
+    }
 
     if (mode_choice == ModeChoice::ask) {
         if (ask_yes_no("Yes / No", "FullScreen?", BOX_QUESTION) == BoxAnswer::no) {

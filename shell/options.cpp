@@ -1,14 +1,20 @@
-// Command-line options: the mode of the first window, the fixed-step clock, help and
-// version. Anything not understood ends the program with one usage line.
+// Command-line options: the mode of the first window, the fixed-step clock, the capture
+// to a file, help and version. Anything not understood ends the program with one usage line.
 #include "shell/options.h"
 #include "shell/clock.h"
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 ModeChoice mode_choice = ModeChoice::ask;
+const char* capture_path = nullptr;
+double capture_from = 0.0;
+double capture_to = -1.0;
 
 static const char USAGE[] =
-    "usage: qorvel-demo [--windowed | --fullscreen] [--fps N[/D]] [--help] [--version]";
+    "usage: qorvel-demo [--windowed | --fullscreen] [--fps N[/D]] "
+    "[--capture PATH [--from T] [--to T]] [--help] [--version]";
 
 static const char HELP[] =
     "Qorvel demo: a real-time OpenGL show with music, 640x480, run from the folder that\n"
@@ -18,6 +24,14 @@ static const char HELP[] =
     "  --fullscreen   switch the display to 640x480 without asking \"FullScreen?\"\n"
     "  --fps N[/D]    fixed-step clock: frame n is drawn at n*D/N seconds instead of\n"
     "                 following the real clock (N and D from 1 to 1000000)\n"
+    "  --capture PATH renders the show without a display or sound output, frame by\n"
+    "                 frame at the --fps rate (60 if not given), into PATH: an H.264/AAC\n"
+    "                 MP4 with the soundtrack (made by ffmpeg), or numbered PNG frames\n"
+    "                 frame_NNNNNN.png (N = frame number) when PATH ends in '/'\n"
+    "  --from T       with --capture: write only frames from T seconds of show time on\n"
+    "                 (every frame before is still drawn, unseen)\n"
+    "  --to T         with --capture: stop before T seconds of show time instead of at\n"
+    "                 the end of the show\n"
     "  --help         print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -65,6 +79,21 @@ static bool parse_fps(const char* text)
     return true;
 }
 
+// Seconds of show time: a plain decimal number from 0 to CAPTURE_TIME_LIMIT.
+static bool parse_time(const char* text, double* value)
+{
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(v) || v > CAPTURE_TIME_LIMIT) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
 static OptionsVerdict usage_error(const char* what, const char* option)
 {
     std::fprintf(stderr, "qorvel-demo: %s '%s'; %s\n", what, option, USAGE);
@@ -73,6 +102,7 @@ static OptionsVerdict usage_error(const char* what, const char* option)
 
 OptionsVerdict parse_options(int argc, char** argv)
 {
+    const char* from_or_to = nullptr;  // the last of --from and --to given, if any
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--windowed") == 0) {
@@ -97,9 +127,35 @@ OptionsVerdict parse_options(int argc, char** argv)
             if (!parse_fps(arg + 6)) {
                 return usage_error("bad frame rate", arg + 6);
             }
+        } else if (std::strcmp(arg, "--capture") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                return usage_error("missing path after", arg);
+            }
+            capture_path = argv[++i];
+        } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
+            if (i + 1 >= argc) {
+                return usage_error("missing time after", arg);
+            }
+            ++i;
+            if (!parse_time(argv[i], arg[2] == 'f' ? &capture_from : &capture_to)) {
+                return usage_error("bad time (seconds of show time)", argv[i]);
+            }
+            from_or_to = arg;
         } else {
             return usage_error("unknown option", arg);
         }
+    }
+    if (from_or_to && !capture_path) {
+        std::fprintf(stderr, "qorvel-demo: %s applies only with --capture; %s\n", from_or_to, USAGE);
+        return OptionsVerdict::exit_usage;
+    }
+    if (capture_path && mode_choice == ModeChoice::fullscreen) {
+        return usage_error("a capture is drawn off screen, not with", "--fullscreen");
+    }
+    if (capture_to >= 0.0 && capture_to <= capture_from) {
+        std::fprintf(stderr, "qorvel-demo: --to %g does not lie after --from %g; %s\n",
+                     capture_to, capture_from, USAGE);
+        return OptionsVerdict::exit_usage;
     }
     return OptionsVerdict::run;
 }

@@ -1,15 +1,23 @@
 // Command-line options of qorvel-demo. Without any the program asks "FullScreen?" and
-// reads the performance counter; the options skip the question or fix the frame step.
+// reads the performance counter; the options skip the question, fix the frame step or
+// capture the show to a file instead of showing it.
 #pragma once
 
 enum class ModeChoice { ask, windowed, fullscreen };
 extern ModeChoice mode_choice;  // how the first window's mode is chosen
 
+extern const char* capture_path;  // --capture: video file, or folder for PNG frames when it
+                                  // ends in '/'; null for a live show
+extern double capture_from;       // --from, seconds of show time: first moment written out
+extern double capture_to;         // --to, seconds of show time: written frames lie before it;
+                                  // negative: to the end of the show
+
 enum class OptionsVerdict { run, exit_success, exit_usage };
 
 constexpr int FPS_LIMIT = 1000000;  // largest N and D of --fps N/D
 constexpr int USAGE_EXIT_STATUS = 2;
+constexpr double CAPTURE_TIME_LIMIT = 1000000.0;  // largest --from and --to, seconds
 
-// Reads the options into mode_choice and the fixed-step clock. --help and --version print
+// Reads the options into mode_choice, the capture settings and the fixed-step clock. --help and --version print
 // on stdout (exit_success); a bad option prints one usage line on stderr (exit_usage).
 OptionsVerdict parse_options(int argc, char** argv);

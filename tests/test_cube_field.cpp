@@ -96,9 +96,7 @@ TEST_F(CubeField, SizesFollowTheThreeWavesAndTheMatrixIsTheLastCubes)
             const Mat4 got = to_mat4(read_matrix(GL_MODELVIEW_MATRIX));
             const Mat4 want = expected_cube_transform(z_distance, cube_field_phase, time, 4, 4, 4,
                                                       cube_sizes[9][9][9]);
-            for (size_t e = 0; e < 16; ++e) {
-                EXPECT_NEAR(got[e], want[e], 1e-5) << "t " << time << " element " << e;
-            }
+            EXPECT_EQ(matrix_mismatch(got, want, 1e-5), "") << "t " << time;
         }
     }
     glViewport(0, 0, 640, 480);
@@ -110,12 +108,13 @@ TEST_F(CubeField, SendsEveryCubeWithItsFacesAndMirrorsNegativeSizes)
     demo_time = 7.0f;
     const auto draw = [] { draw_cube_field(-8.0f); };
     const auto polygons = capture_feedback(draw, 1000000);
-    // Six quads per cube, each reaching GL as two triangles: corners (1, 2, 4), (2, 3, 4).
+    // Six quads per cube, each reaching GL as two triangles that pair up into the quad sent.
     ASSERT_EQ(polygons.size(), 1000u * 12u);
+    const auto quads = quads_from_triangles(polygons);
+    ASSERT_EQ(quads.size(), 1000u * 6u) << "triangles that do not pair into quads";
     const auto normals = capture_eye_normals(draw, 1000000);
     ASSERT_EQ(normals.size(), 1000u * 36u);
 
-    const int split[6] = {0, 1, 3, 1, 2, 3};
     int negative = 0;
     size_t n = 0;
     for (int i = -5; i <= 4; ++i) {
@@ -137,18 +136,19 @@ TEST_F(CubeField, SendsEveryCubeWithItsFacesAndMirrorsNegativeSizes)
                     }
                     const double length =
                         std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
-                    for (int c = 0; c < 6; ++c) {
-                        const FeedbackPolygon& tri = polygons[n / 3];
-                        ASSERT_EQ(tri.size(), 3u);
-                        const FaceVertex& e = face.v[split[c]];
-                        ASSERT_EQ(vertex_mismatch(tri[n % 3], mv, e.x, e.y, e.z, e.s, e.t), "")
-                            << "cube " << i << ", " << j << ", " << k;
-                        for (int r = 0; r < 3; ++r) {
-                            ASSERT_NEAR(normals[n][static_cast<size_t>(r)], eye[r] / length, 2e-3)
-                                << "cube " << i << ", " << j << ", " << k << " size " << size;
-                        }
-                        ++n;
+                    std::vector<ObjectVertex> corners;
+                    for (const FaceVertex& e : face.v) {
+                        corners.push_back({e.x, e.y, e.z, e.s, e.t});
                     }
+                    ASSERT_EQ(primitive_mismatch(quads[n], mv, corners), "")
+                        << "cube " << i << ", " << j << ", " << k;
+                    // All six vertices of the face's two triangles carry its normal.
+                    const auto first = normals.begin() + static_cast<std::ptrdiff_t>(n * 6);
+                    ASSERT_EQ(normals_mismatch({first, first + 6},
+                                               {eye[0] / length, eye[1] / length, eye[2] / length},
+                                               2e-3), "")
+                        << "cube " << i << ", " << j << ", " << k << " size " << size;
+                    ++n;
                 }
             }
         }

@@ -3,20 +3,13 @@
 // actually sent (feedback mode).
 #include "effects/demo_rand.h"
 #include "effects/particles.h"
-#include "tests/support/effect_feedback.h"
+#include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace {
-
-// The generator's next value from a given state, kept apart from the program's own.
-int next_value(uint32_t& state)
-{
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7FFFu);
-}
 
 class ParticleFountain : public GlTest {
 protected:
@@ -67,7 +60,7 @@ TEST_F(ParticleFountain, StartTableComesFromTheSequence)
     }
     uint32_t state = 1;
     for (int i = 0; i < 6 * PARTICLE_COUNT; ++i) {
-        next_value(state);
+        rand_next(state);
     }
     EXPECT_EQ(demo_rand_state, state);
 }
@@ -139,7 +132,7 @@ TEST_F(ParticleFountain, FloorSendsParticlesBackToTheEmitter)
         const uint32_t state_before = demo_rand_state;
         const auto points = draw_once();
         ASSERT_EQ(points.size(), static_cast<size_t>(PARTICLE_COUNT));
-        const EyeVertex& drawn = points[7].v[0];
+        const FeedbackVertex& drawn = points[7].v[0];
         EXPECT_EQ(p.active, 1);
         if (!c.respawned) {
             EXPECT_EQ(p.y, -10.0f);
@@ -150,7 +143,7 @@ TEST_F(ParticleFountain, FloorSendsParticlesBackToTheEmitter)
         uint32_t state = state_before;
         int d[6];
         for (int& v : d) {
-            v = next_value(state);
+            v = rand_next(state);
         }
         EXPECT_EQ(demo_rand_state, state) << "exactly six values per respawn";
         EXPECT_EQ(p.r, static_cast<float>((d[0] % 100 + 100) * 0.001));

@@ -2,7 +2,7 @@
 // actually sent (feedback mode), and the GL state the chain leaves behind.
 #include "effects/quad_chain.h"
 #include "shell/clock.h"
-#include "tests/support/effect_feedback.h"
+#include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 
 #include <cmath>
@@ -30,10 +30,10 @@ protected:
     }
 };
 
-EyeVertex centre(const FeedbackPrimitive& square)
+FeedbackVertex centre(const FeedbackPrimitive& square)
 {
-    EyeVertex c{};
-    for (const EyeVertex& v : square.v) {
+    FeedbackVertex c{};
+    for (const FeedbackVertex& v : square.v) {
         c.x += v.x / square.v.size();
         c.y += v.y / square.v.size();
         c.z += v.z / square.v.size();
@@ -132,7 +132,7 @@ TEST_F(QuadChain, SquaresFollowEachOther)
         EXPECT_FLOAT_EQ(first.v[k].t, corners[k].t) << "vertex " << k;
         EXPECT_NEAR(first.v[k].r, 0.5, 1e-3);
     }
-    const EyeVertex c1 = centre(squares[1]);
+    const FeedbackVertex c1 = centre(squares[1]);
     EXPECT_NEAR(c1.x, x0 + std::cos(0.1 * t), 1e-3);
     EXPECT_NEAR(c1.y, y0 + std::sin(0.4 * t), 1e-3);
     EXPECT_NEAR(c1.z, z0 + step_z, 2e-3);

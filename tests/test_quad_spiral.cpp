@@ -2,7 +2,7 @@
 // turned by the squares before it, the matrix left behind, and blending switched off.
 #include "effects/quad_spiral.h"
 #include "shell/clock.h"
-#include "tests/support/effect_feedback.h"
+#include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 
 #include <GL/glu.h>
@@ -40,7 +40,7 @@ TEST_F(QuadSpiral, UnturnedSquaresFollowAFixedCurve)
         cy += 2.0 * std::sin(i);
         const double z = -50.0 + 0.05 * i * (i + 1);
         for (int k = 0; k < 4; ++k) {
-            const EyeVertex& v = squares[i].v[k];
+            const FeedbackVertex& v = squares[i].v[k];
             EXPECT_NEAR(v.x, cx + corners[k].x, 2e-3) << "square " << i << " vertex " << k;
             EXPECT_NEAR(v.y, cy + corners[k].y, 2e-3) << "square " << i << " vertex " << k;
             EXPECT_NEAR(v.z, z, 2e-2) << "square " << i;

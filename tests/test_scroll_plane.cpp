@@ -61,9 +61,7 @@ TEST_F(ScrollPlane, ScrollStepsOncePerCallAndWrapsBeforeTheTranslation)
             EXPECT_FLOAT_EQ(scroll_plane_offset, c.after) << "from " << c.before;
             const Mat4 got = to_mat4(read_matrix(GL_MODELVIEW_MATRIX));
             const Mat4 want = expected_plane_view(time, c.after);
-            for (size_t k = 0; k < 16; ++k) {
-                EXPECT_NEAR(got[k], want[k], 1e-5) << "t " << time << " element " << k;
-            }
+            EXPECT_EQ(matrix_mismatch(got, want, 1e-5), "") << "t " << time;
         }
     }
     // At t = 0 the picture is rolled by 110 degrees in all.
@@ -90,32 +88,24 @@ TEST_F(ScrollPlane, SendsTwoFlatSheetsWhateverTheHeights)
     EXPECT_EQ(scroll_plane_amplitude, 0.0f);
     const Mat4 second = to_mat4(read_matrix(GL_MODELVIEW_MATRIX));
     const Mat4 first = mat_mul(second, translation(0.0, 15.0, 0.0));
-    // Each quad reaches GL as two triangles: corners (1, 2, 4) and (2, 3, 4).
+    // Each quad reaches GL as two triangles, which pair up into the quads sent.
     ASSERT_EQ(polygons.size(), 2u * 225u * 2u);
+    const auto quads = quads_from_triangles(polygons);
+    ASSERT_EQ(quads.size(), 2u * 225u) << "triangles that do not pair into quads";
     const double d = double(0.0666f);
-    const int split[6] = {0, 1, 3, 1, 2, 3};
     size_t n = 0;
     for (int copy = 0; copy < 2; ++copy) {
         for (int a = -8; a <= 6; ++a) {
             for (int b = -8; b <= 6; ++b) {
                 const double s0 = (a + 8) * d, t0 = (b + 8) * d;
-                struct V { double x, y, s, t; };
-                const V quad[4] = {
-                    {double(a), double(b), s0, t0},
-                    {a + 1.0, double(b), s0 + d, t0},
-                    {a + 1.0, b + 1.0, s0 + d, t0 + d},
-                    {double(a), b + 1.0, s0, t0 + d},
+                const std::vector<ObjectVertex> corners = {
+                    {double(a), double(b), 0.0, s0, t0},
+                    {a + 1.0, double(b), 0.0, s0 + d, t0},
+                    {a + 1.0, b + 1.0, 0.0, s0 + d, t0 + d},
+                    {double(a), b + 1.0, 0.0, s0, t0 + d},
                 };
-                for (int k = 0; k < 6; ++k) {
-                    const FeedbackPolygon& tri = polygons[n + static_cast<size_t>(k / 3)];
-                    ASSERT_EQ(tri.size(), 3u);
-                    const V& e = quad[split[k]];
-                    ASSERT_EQ(vertex_mismatch(tri[static_cast<size_t>(k % 3)],
-                                              copy == 0 ? first : second, e.x, e.y, 0.0, e.s, e.t),
-                              "")
-                        << "copy " << copy << " cell " << a << ", " << b;
-                }
-                n += 2;
+                ASSERT_EQ(primitive_mismatch(quads[n++], copy == 0 ? first : second, corners), "")
+                    << "copy " << copy << " cell " << a << ", " << b;
             }
         }
     }
@@ -123,12 +113,8 @@ TEST_F(ScrollPlane, SendsTwoFlatSheetsWhateverTheHeights)
     // All normals face the viewer along the sheet's own z axis.
     const auto normals = capture_eye_normals(draw_scroll_plane, 100000);
     ASSERT_EQ(normals.size(), 2u * 225u * 6u);
-    const auto m = read_matrix(GL_MODELVIEW_MATRIX);
-    for (const auto& nv : normals) {
-        ASSERT_NEAR(nv[0], m[8], 1e-3);
-        ASSERT_NEAR(nv[1], m[9], 1e-3);
-        ASSERT_NEAR(nv[2], m[10], 1e-3);
-    }
+    const auto axis = matrix_axis(read_matrix(GL_MODELVIEW_MATRIX), 2);
+    EXPECT_EQ(normals_mismatch(normals, axis, 1e-3), "");
 }
 
 TEST_F(ScrollPlane, LeavesTexturingAndBlendingOffAndItsTextureBound)

@@ -117,9 +117,7 @@ TEST_F(Terrain, CameraFollowsTheRotationTableAtEveryBound)
         draw_terrain();
         const Mat4 got = to_mat4(read_matrix(GL_MODELVIEW_MATRIX));
         const Mat4 want = expected_terrain_view(time, terrain_scroll);
-        for (size_t k = 0; k < 16; ++k) {
-            EXPECT_NEAR(got[k], want[k], k >= 12 ? 1e-3 : 1e-5) << "t " << time << " element " << k;
-        }
+        EXPECT_EQ(matrix_mismatch(got, want, 1e-5, 1e-3), "") << "t " << time;
     }
 }
 
@@ -165,21 +163,14 @@ TEST_F(Terrain, SendsTwoCopiesOfTheCellTableFacingUp)
             for (int b = -10; b <= 8; ++b) {
                 const double x0 = 10 * a - 5, x1 = 10 * a + 5, z0 = 10 * b - 5, z1 = 10 * b + 5;
                 const int p = a + 10, q = b + 10;
-                struct V { double x, y, z, s, t; };
-                const V cell[6] = {
-                    {x0, h(p, q), z0, 0, 0},         {x0, h(p, q + 1), z1, 0, 1},
-                    {x1, h(p + 1, q + 1), z1, 1, 1}, {x1, h(p + 1, q + 1), z1, 1, 1},
-                    {x1, h(p + 1, q), z0, 1, 0},     {x0, h(p, q), z0, 0, 0},
-                };
-                for (int k = 0; k < 6; ++k) {
-                    const FeedbackPolygon& tri = polygons[n + static_cast<size_t>(k / 3)];
-                    ASSERT_EQ(tri.size(), 3u);
-                    const V& e = cell[k];
-                    ASSERT_EQ(vertex_mismatch(tri[static_cast<size_t>(k % 3)], mv, e.x, e.y, e.z,
-                                              e.s, e.t), "")
-                        << "copy " << copy << " cell " << a << ", " << b << " vertex " << k + 1;
+                const ObjectVertex v1{x0, h(p, q), z0, 0, 0}, v2{x0, h(p, q + 1), z1, 0, 1},
+                    v3{x1, h(p + 1, q + 1), z1, 1, 1}, v4{x1, h(p + 1, q), z0, 1, 0};
+                // Each cell is sent as two triangles, corners (1, 2, 3) and (3, 4, 1).
+                const std::vector<ObjectVertex> triangles[2] = {{v1, v2, v3}, {v3, v4, v1}};
+                for (int k = 0; k < 2; ++k) {
+                    ASSERT_EQ(primitive_mismatch(polygons[n++], mv, triangles[k]), "")
+                        << "copy " << copy << " cell " << a << ", " << b << " triangle " << k + 1;
                 }
-                n += 2;
             }
         }
     }
@@ -187,12 +178,8 @@ TEST_F(Terrain, SendsTwoCopiesOfTheCellTableFacingUp)
     // Every normal is the grid's up axis, in eye space the camera's second column.
     const auto normals = capture_eye_normals(draw_terrain, 200000);
     ASSERT_EQ(normals.size(), 2u * 361u * 6u);
-    const auto m = read_matrix(GL_MODELVIEW_MATRIX);
-    for (const auto& nv : normals) {
-        ASSERT_NEAR(nv[0], m[4], 1e-3);
-        ASSERT_NEAR(nv[1], m[5], 1e-3);
-        ASSERT_NEAR(nv[2], m[6], 1e-3);
-    }
+    const auto axis = matrix_axis(read_matrix(GL_MODELVIEW_MATRIX), 1);
+    EXPECT_EQ(normals_mismatch(normals, axis, 1e-3), "");
 }
 
 TEST_F(Terrain, ClearsTheFrameBindsByTimeAndLeavesOnlyTexturingOff)

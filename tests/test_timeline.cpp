@@ -2,6 +2,7 @@
 // at and just above it, as a float clock sees it), the levels the fades, flashes, greets and
 // light ramps reach, state carried across a fullscreen toggle, and the whole show played
 // to its end with a fixed-step clock.
+#include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/show_folder.h"
 #include "compositing/radial_blur.h"
@@ -122,25 +123,6 @@ CueSet cues_in_score(float show_time)
         }
     }
     return set;
-}
-
-// The floats on either side of a decimal bound; the float nearest the bound is one of them.
-float float_below(double bound)
-{
-    float f = static_cast<float>(bound);
-    while (static_cast<double>(f) >= bound) {
-        f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-    }
-    return f;
-}
-
-float float_above(double bound)
-{
-    float f = static_cast<float>(bound);
-    while (static_cast<double>(f) <= bound) {
-        f = std::nextafter(f, std::numeric_limits<float>::infinity());
-    }
-    return f;
 }
 
 // Greets: the first second of logo k fades in from S, the second fades out from S + 1.

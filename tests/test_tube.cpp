@@ -3,7 +3,7 @@
 // the sphere-mapped look from inside.
 #include "effects/tube.h"
 #include "shell/clock.h"
-#include "tests/support/effect_feedback.h"
+#include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 
 #include <GL/glu.h>
@@ -123,7 +123,7 @@ TEST_F(Tube, NineCylindersEndToEnd)
     ASSERT_FALSE(prims.empty());
     float min_z = 1e9f, max_z = -1e9f, max_r = 0.0f, min_r = 1e9f;
     for (const FeedbackPrimitive& p : prims) {
-        for (const EyeVertex& v : p.v) {
+        for (const FeedbackVertex& v : p.v) {
             min_z = std::min(min_z, v.z);
             max_z = std::max(max_z, v.z);
             max_r = std::max(max_r, std::hypot(v.x, v.y));

@@ -61,13 +61,11 @@ TEST(WaveTable, TakesValues657To976WithItsEdgesKept)
             }
         }
     }
-    EXPECT_EQ(demo_rand_state, [] {
-        uint32_t state = 1;
-        for (int n = 0; n < 1296; ++n) {
-            state = state * 214013u + 2531011u;
-        }
-        return state;
-    }());
+    uint32_t state = 1;
+    for (int n = 0; n < 1296; ++n) {
+        rand_next(state);
+    }
+    EXPECT_EQ(demo_rand_state, state);
 }
 
 TEST_F(WaveGrids, SendsBothSheetsWithTheirReliefAndTheFlatOneOnlyAfterItsBound)
@@ -88,11 +86,10 @@ TEST_F(WaveGrids, SendsBothSheetsWithTheirReliefAndTheFlatOneOnlyAfterItsBound)
         demo_time = c.time;
         const auto polygons = capture_feedback(draw_wave_grids, 200000);
         const Mat4 view = to_mat4(read_matrix(GL_MODELVIEW_MATRIX));
-        const Mat4 want = expected_grids_view(c.time);
-        for (size_t e = 0; e < 16; ++e) {
-            EXPECT_NEAR(view[e], want[e], 1e-5) << "t " << c.time << " element " << e;
-        }
+        EXPECT_EQ(matrix_mismatch(view, expected_grids_view(c.time), 1e-5), "") << "t " << c.time;
         ASSERT_EQ(polygons.size(), (c.flat ? 3u : 2u) * 285u * 2u) << "t " << c.time;
+        const auto quads = quads_from_triangles(polygons);
+        ASSERT_EQ(quads.size(), (c.flat ? 3u : 2u) * 285u) << "t " << c.time;
 
         const double amplitude = static_cast<float>(std::sin(double(c.time)));
         struct Sheet { Mat4 mv; double amplitude; };
@@ -101,7 +98,6 @@ TEST_F(WaveGrids, SendsBothSheetsWithTheirReliefAndTheFlatOneOnlyAfterItsBound)
             {view, double(static_cast<float>(amplitude) * 0.5f)},
             {translation(0.0, 0.0, (69.17 - double(c.time)) * 2.0), 0.0},
         };
-        const int split[6] = {0, 1, 3, 1, 2, 3};
         const double du = double(0.0526f), dv = double(0.0666f);
         size_t n = 0;
         for (int sheet = 0; sheet < (c.flat ? 3 : 2); ++sheet) {
@@ -113,20 +109,14 @@ TEST_F(WaveGrids, SendsBothSheetsWithTheirReliefAndTheFlatOneOnlyAfterItsBound)
                     const auto z = [&](int row, int column) {
                         return sh.amplitude * wave_heights[row][column];
                     };
-                    struct V { double x, y, z, s, t; };
-                    const V quad[4] = {
+                    const std::vector<ObjectVertex> corners = {
                         {double(i), -(j + 1.0), z(a, b), u, v},
                         {i + 1.0, -(j + 1.0), z(a + 1, b), u + du, v},
                         {i + 1.0, -(j + 2.0), z(a + 1, b + 1), u + du, v + dv},
                         {double(i), -(j + 2.0), z(a, b + 1), u, v + dv},
                     };
-                    for (int k = 0; k < 6; ++k) {
-                        const FeedbackPolygon& tri = polygons[n / 3];
-                        const V& e = quad[split[k]];
-                        ASSERT_EQ(vertex_mismatch(tri[n % 3], sh.mv, e.x, e.y, e.z, e.s, e.t), "")
-                            << "t " << c.time << " sheet " << sheet << " cell " << i << ", " << j;
-                        ++n;
-                    }
+                    ASSERT_EQ(primitive_mismatch(quads[n++], sh.mv, corners), "")
+                        << "t " << c.time << " sheet " << sheet << " cell " << i << ", " << j;
                 }
             }
         }
@@ -137,12 +127,8 @@ TEST_F(WaveGrids, SendsBothSheetsWithTheirReliefAndTheFlatOneOnlyAfterItsBound)
     demo_time = 2.0f;
     const auto normals = capture_eye_normals(draw_wave_grids, 200000);
     ASSERT_EQ(normals.size(), 2u * 285u * 6u);
-    const auto m = read_matrix(GL_MODELVIEW_MATRIX);
-    for (const auto& nv : normals) {
-        ASSERT_NEAR(nv[0], m[8], 1e-3);
-        ASSERT_NEAR(nv[1], m[9], 1e-3);
-        ASSERT_NEAR(nv[2], m[10], 1e-3);
-    }
+    const auto axis = matrix_axis(read_matrix(GL_MODELVIEW_MATRIX), 2);
+    EXPECT_EQ(normals_mismatch(normals, axis, 1e-3), "");
 }
 
 TEST_F(WaveGrids, BindsEachSheetsPictureAndLeavesOnlyTexturingOff)

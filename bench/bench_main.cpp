@@ -1,0 +1,302 @@
+// qorvel-bench: renders the show in-process, frame by frame with demo_time set as the
+// fixed-step clock would set it, and prints figures as "key value..." lines for bench/run.
+// Also times the start-up's parts alone and a whole start of the real program.
+#include "bench/alloc_count.h"
+#include "music/music.h"
+#include "sequencer/demo.h"
+#include "sequencer/show_files.h"
+#include "shell/clock.h"
+#include "shell/window.h"
+#include "textures/texture.h"
+#include <GL/gl.h>
+#include <SDL.h>
+#if QORVEL_HAVE_CALLGRIND_H
+#include <valgrind/callgrind.h>
+#else
+// Without valgrind's header the callgrind mode still runs, measuring nothing.
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// A stretch of each act, well inside it, away from the cuts.
+struct Stretch {
+    const char* name;
+    double from;  // seconds, included
+    double to;    // seconds, excluded
+};
+constexpr int STRETCH_COUNT = 4;
+constexpr Stretch STRETCHES[STRETCH_COUNT] = {
+    {"first_act", 52.0, 58.0},    // landscape, chain, tube, filter, blurred plane
+    {"second_act", 126.0, 132.0}, // cube lattice twice, blurred, two pictures
+    {"greets", 166.0, 172.0},     // blurred wave grids, first and second logo
+    {"credits", 215.0, 221.0},    // credits picture and quad spiral
+};
+
+constexpr double SHOW_END = 237.119583;  // seconds; draw_frame ends the process after it
+constexpr int FRAME_CAPACITY = 60000;    // frames of one run: the whole show at 240 per second
+// Lead-in between stretches: one frame a second reaches every window that switches state
+// (the shortest, black fog at 118.0 s, starts on a whole second) at a fraction of the cost.
+constexpr double LEAD_IN_STEP = 1.0;     // seconds
+
+static double frame_ms[FRAME_CAPACITY];  // wall time of each frame drawn, milliseconds
+static float frame_time[FRAME_CAPACITY]; // demo_time of each frame drawn, seconds
+
+static double now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The program's own window and set-up: the same pixel format, context and init_demo.
+static bool open_show()
+{
+    if (!open_window(window_title, 640, 480, 32, false)) {
+        std::fprintf(stderr, "bench: cannot open the window\n");
+        return false;
+    }
+    return true;
+}
+
+// One pass of the loop as the program makes it: draw, next time, swap. glFinish makes the
+// wall time cover the drawing itself on drivers whose swap does not wait for it.
+static double draw_one(float t)
+{
+    demo_time = t;
+    const double start = now_ms();
+    draw_frame();
+    SDL_GL_SwapWindow(device_context);
+    glFinish();
+    return now_ms() - start;
+}
+
+static void percentiles(double* values, int count, double* median, double* p99)
+{
+    std::sort(values, values + count);
+    *median = count % 2 ? values[count / 2] : 0.5 * (values[count / 2 - 1] + values[count / 2]);
+    int index = static_cast<int>(std::ceil(0.99 * count)) - 1;
+    *p99 = values[std::max(index, 0)];
+}
+
+// Every frame of the show from 0 at a fixed rate; frame costs of the stretches, the whole
+// show's frame rate and the allocations made while frames were drawn.
+static int run_frames(int fps)
+{
+    if (!open_show()) {
+        return 1;
+    }
+    int frames = 0;
+    double total_ms = 0.0;
+    start_counting_allocations();
+    for (long n = 0; frames < FRAME_CAPACITY; ++n) {
+        const float t = static_cast<float>(static_cast<double>(n) / fps);
+        if (static_cast<double>(t) > SHOW_END) {
+            break;
+        }
+        frame_time[frames] = t;
+        frame_ms[frames] = draw_one(t);
+        total_ms += frame_ms[frames];
+        ++frames;
+    }
+    stop_counting_allocations();
+
+    static double stretch_ms[FRAME_CAPACITY];
+    for (const Stretch& s : STRETCHES) {
+        int count = 0;
+        for (int i = 0; i < frames; ++i) {
+            if (frame_time[i] >= s.from && frame_time[i] < s.to) {
+                stretch_ms[count++] = frame_ms[i];
+            }
+        }
+        double median = 0.0;
+        double p99 = 0.0;
+        if (count > 0) {
+            percentiles(stretch_ms, count, &median, &p99);
+        }
+        std::printf("frame %s %.2f %.2f %d\n", s.name, median, p99, count);
+    }
+    std::printf("show %d %.3f\n", frames, total_ms / 1e3);
+    // The very first frame compiles the driver's code for every state it meets.
+    std::printf("first_draw %.2f\n", frames > 0 ? frame_ms[0] : 0.0);
+    std::printf("allocs %ld %ld %d\n", alloc_total, alloc_own, frames);
+    for (int i = 0; i < alloc_site_count; ++i) {
+        std::printf("alloc_site %ld %s\n", alloc_sites[i].count, alloc_sites[i].object);
+    }
+    return 0;
+}
+
+// Lead-in at LEAD_IN_STEP, then each stretch: warm frames, then measured frames at the
+// given rate. Under callgrind only the measured frames are instrumented, one dump each.
+static int run_schedule(int fps, int warm, int measured, bool callgrind)
+{
+    if (!open_show()) {
+        return 1;
+    }
+    int frames = 0;
+    double total_ms = 0.0;
+    double t = 0.0;
+    for (const Stretch& s : STRETCHES) {
+        for (; t < s.from; t += LEAD_IN_STEP) {
+            total_ms += draw_one(static_cast<float>(t));
+            ++frames;
+        }
+        for (int i = 0; i < warm; ++i) {
+            total_ms += draw_one(static_cast<float>(s.from + static_cast<double>(i) / fps));
+            ++frames;
+        }
+        if (callgrind) {
+            CALLGRIND_START_INSTRUMENTATION;
+            CALLGRIND_ZERO_STATS;
+        }
+        const int first = frames;
+        double stretch_total = 0.0;
+        for (int i = warm; i < warm + measured; ++i) {
+            const double ms = draw_one(static_cast<float>(s.from + static_cast<double>(i) / fps));
+            stretch_total += ms;
+            total_ms += ms;
+            ++frames;
+        }
+        if (callgrind) {
+            CALLGRIND_DUMP_STATS_AT(s.name);
+            CALLGRIND_STOP_INSTRUMENTATION;
+        }
+        // Frame numbers count the swaps, the loading picture's being frame 0.
+        std::printf("stretch %s %d %d %.3f\n", s.name, first + 1, frames, stretch_total / 1e3);
+        t = std::ceil((s.from + static_cast<double>(warm + measured) / fps) / LEAD_IN_STEP) *
+            LEAD_IN_STEP;
+    }
+    std::printf("schedule %d %.3f\n", frames, total_ms / 1e3);
+    return 0;
+}
+
+// A GL context like the program's, without the show's set-up.
+static bool open_bare_context()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "bench: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        std::fprintf(stderr, "bench: %s\n", SDL_GetError());
+        return false;
+    }
+    glFinish();
+    return true;
+}
+
+static int run_pictures()
+{
+    const double context_start = now_ms();
+    if (!open_bare_context()) {
+        return 1;
+    }
+    std::printf("context %.2f\n", now_ms() - context_start);
+    static Texture pictures[SHOW_PICTURE_COUNT];
+    const double start = now_ms();
+    for (int i = 0; i < SHOW_PICTURE_COUNT; ++i) {
+        pictures[i].load_jpeg(SHOW_PICTURE_FILES[i], false);
+    }
+    glFinish();
+    std::printf("pictures %.2f\n", now_ms() - start);
+    return 0;
+}
+
+static int run_music()
+{
+    const double start = now_ms();
+    const int failed = start_music(MUSIC_FILE_NAME);
+    std::printf("music %.2f %d\n", now_ms() - start, failed);
+    stop_music(music_stream);
+    return 0;
+}
+
+// Starts the program with the first-frame shim preloaded, which stamps the monotonic clock
+// once the first frame of the show is drawn and ends the process.
+static int run_first_frame(int repeat, const char* shim, char** command)
+{
+    setenv("LD_PRELOAD", shim, 1);
+    char stamp_name[] = "/tmp/qorvel-bench-stamp-XXXXXX";
+    const int fd = mkstemp(stamp_name);
+    if (fd < 0) {
+        std::perror("bench");
+        return 1;
+    }
+    close(fd);
+    setenv("QORVEL_BENCH_STAMP", stamp_name, 1);
+    static double ms[64];
+    repeat = std::min(repeat, 64);
+    for (int r = 0; r < repeat; ++r) {
+        const double start = now_ms();
+        pid_t pid;
+        if (posix_spawn(&pid, command[0], nullptr, nullptr, command, environ) != 0) {
+            std::perror("bench: spawn");
+            return 1;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        FILE* file = std::fopen(stamp_name, "r");
+        double stamp = 0.0;
+        if (!file || std::fscanf(file, "%lf", &stamp) != 1 || stamp <= 0.0) {
+            std::fprintf(stderr, "bench: no first frame stamp (status %d)\n", status);
+            return 1;
+        }
+        std::fclose(file);
+        ms[r] = stamp - start;
+    }
+    unlink(stamp_name);
+    double median = 0.0;
+    double p99 = 0.0;
+    percentiles(ms, repeat, &median, &p99);
+    std::printf("first_frame %.2f %.2f %d\n", median, p99, repeat);
+    return 0;
+}
+
+static void usage()
+{
+    std::fprintf(stderr,
+                 "usage: qorvel-bench frames FPS | schedule FPS WARM FRAMES | callgrind FPS WARM "
+                 "FRAMES | pictures | music | first-frame REPEAT SHIM PROGRAM [ARGS...]\n");
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        usage();
+        return 2;
+    }
+    const char* mode = argv[1];
+    if (std::strcmp(mode, "frames") == 0 && argc == 3) {
+        return run_frames(std::max(1, std::atoi(argv[2])));
+    }
+    if ((std::strcmp(mode, "schedule") == 0 || std::strcmp(mode, "callgrind") == 0) && argc == 5) {
+        return run_schedule(std::max(1, std::atoi(argv[2])), std::atoi(argv[3]),
+                            std::max(1, std::atoi(argv[4])), std::strcmp(mode, "callgrind") == 0);
+    }
+    if (std::strcmp(mode, "pictures") == 0) {
+        return run_pictures();
+    }
+    if (std::strcmp(mode, "music") == 0) {
+        return run_music();
+    }
+    if (std::strcmp(mode, "first-frame") == 0 && argc >= 5) {
+        return run_first_frame(std::max(1, std::atoi(argv[2])), argv[3], argv + 4);
+    }
+    usage();
+    return 2;
+}

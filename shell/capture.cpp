@@ -1,0 +1,506 @@
+// Headless capture: the main loop's frames at the fixed step, drawn from time 0 in an
+// off-screen window, read back upright and written out, either piped as raw RGB to ffmpeg
+// (muxed with the soundtrack into an MP4) or as numbered PNG files.
+#include "shell/capture.h"
+#include "shell/clock.h"
+#include "shell/options.h"
+#include "shell/window.h"
+#include "compositing/radial_blur.h"
+#include "music/music.h"
+#include "sequencer/demo.h"
+#include "sequencer/show_files.h"
+#include <GL/gl.h>
+#include <png.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+unsigned char capture_pixels[CAPTURE_WIDTH * CAPTURE_HEIGHT * 3];
+
+constexpr int ROW_BYTES = CAPTURE_WIDTH * 3;
+constexpr double PROGRESS_INTERVAL = 0.25;  // seconds of real time between progress lines
+constexpr int PNG_COMPRESSION_LEVEL = 3;    // zlib level: most of the size gain, little time
+
+static unsigned char row_swap[ROW_BYTES];
+static char temp_path[CAPTURE_PATH_CAPACITY + 16];  // a file while it is being written
+static char frame_path[CAPTURE_PATH_CAPACITY];    // the PNG file of the current frame
+static char ffmpeg_path[CAPTURE_PATH_CAPACITY];   // the encoder found on PATH
+static pid_t encoder_pid = -1;                     // ffmpeg; -1 when not running
+static int encoder_fd = -1;                        // write end of ffmpeg's standard input
+static volatile sig_atomic_t capture_interrupted = 0;
+
+extern char** environ;
+
+double capture_frame_time(int64_t n)
+{
+    return static_cast<double>(n * fixed_step_ticks) / static_cast<double>(fixed_step_rate);
+}
+
+// demo_time as the timeline sees it in frame n: the clock's float.
+static double frame_demo_time(int64_t n)
+{
+    return static_cast<double>(static_cast<float>(capture_frame_time(n)));
+}
+
+// The first frame n from `guess` on (searching both ways) whose time is at or after `from`.
+static int64_t first_frame_at_or_after(double from, int64_t guess)
+{
+    int64_t n = guess > 0 ? guess : 0;
+    while (n > 0 && capture_frame_time(n - 1) >= from) {
+        --n;
+    }
+    while (capture_frame_time(n) < from) {
+        ++n;
+    }
+    return n;
+}
+
+void capture_frame_range(double from, double to, int64_t* first, int64_t* end)
+{
+    const double frames_per_second =
+        static_cast<double>(fixed_step_rate) / static_cast<double>(fixed_step_ticks);
+    *first = first_frame_at_or_after(from, static_cast<int64_t>(std::ceil(from * frames_per_second)));
+
+    // The show's end is judged on the float demo_time, as the timeline judges it.
+    int64_t n = static_cast<int64_t>(std::floor(SHOW_END_TIME * frames_per_second));
+    while (n > 0 && frame_demo_time(n - 1) > SHOW_END_TIME) {
+        --n;
+    }
+    while (frame_demo_time(n) <= SHOW_END_TIME) {
+        ++n;
+    }
+    if (to >= 0.0) {
+        int64_t before_to = first_frame_at_or_after(to, static_cast<int64_t>(std::ceil(to * frames_per_second)));
+        if (before_to < n) {
+            n = before_to;
+        }
+    }
+    *end = n;
+}
+
+bool open_capture_window()
+{
+    // No display and no sound card are needed: the picture is read back and the music is
+    // muxed from its file.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (fixed_step_rate <= 0) {
+        fixed_step_rate = CAPTURE_DEFAULT_FPS;
+        fixed_step_ticks = 1;
+    }
+    if (!open_window(window_title, CAPTURE_WIDTH, CAPTURE_HEIGHT, 32, false)) {
+        return false;
+    }
+    fixed_step_frames = 0;
+    demo_time = 0.0f;
+    start_demo_clock();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    return true;
+}
+
+// GL rows run bottom-up; pictures and video run top-down.
+static void read_frame()
+{
+    glReadPixels(0, 0, CAPTURE_WIDTH, CAPTURE_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, capture_pixels);
+    for (int y = 0; y < CAPTURE_HEIGHT / 2; ++y) {
+        unsigned char* top = capture_pixels + static_cast<size_t>(y) * ROW_BYTES;
+        unsigned char* bottom = capture_pixels + static_cast<size_t>(CAPTURE_HEIGHT - 1 - y) * ROW_BYTES;
+        std::memcpy(row_swap, top, ROW_BYTES);
+        std::memcpy(top, bottom, ROW_BYTES);
+        std::memcpy(bottom, row_swap, ROW_BYTES);
+    }
+}
+
+void draw_capture_frame(bool read_back)
+{
+    draw_frame();
+    // Read before the swap: with a double-buffered window the frame is still in the back buffer.
+    if (read_back) {
+        read_frame();
+    }
+    advance_demo_clock();
+    SDL_GL_SwapWindow(device_context);
+    // The capture takes no keys; the queue is only kept from filling up.
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
+
+void close_capture_window()
+{
+    delete_render_texture();
+    stop_music(music_stream);
+    close_window();
+}
+
+bool write_png_frame(const char* path)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        std::fprintf(stderr, "capture: cannot write %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        std::fprintf(stderr, "capture: cannot write %s\n", path);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
+    png_set_IHDR(png, info, CAPTURE_WIDTH, CAPTURE_HEIGHT, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < CAPTURE_HEIGHT; ++y) {
+        png_write_row(png, capture_pixels + static_cast<size_t>(y) * ROW_BYTES);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    // A full disk shows up only when the buffered bytes go out.
+    bool ok = std::fflush(file) == 0 && !std::ferror(file);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "capture: cannot write %s: %s\n", path, std::strerror(errno));
+    }
+    return ok;
+}
+
+// --- PNG frames -----------------------------------------------------------------------
+
+// Creates the folder and its missing parents, like mkdir -p; the folder's path ends in '/'.
+static bool make_folder(const char* folder)
+{
+    char partial[CAPTURE_PATH_CAPACITY];
+    std::snprintf(partial, sizeof partial, "%s", folder);
+    for (char* c = partial + 1; *c; ++c) {
+        if (*c == '/') {
+            *c = '\0';
+            mkdir(partial, 0777);
+            *c = '/';
+        }
+    }
+    struct stat info {};
+    const char* problem = nullptr;
+    if (stat(folder, &info) != 0 || access(folder, W_OK | X_OK) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISDIR(info.st_mode)) {
+        problem = "not a folder";
+    }
+    if (problem) {
+        std::fprintf(stderr, "capture: cannot create folder %s: %s\n", folder, problem);
+        return false;
+    }
+    return true;
+}
+
+// Each frame goes to a temporary name first, so that a frame file that exists is whole.
+static bool write_numbered_frame(int64_t n)
+{
+    std::snprintf(frame_path, sizeof frame_path, "%sframe_%06lld.png", capture_path,
+                  static_cast<long long>(n));
+    std::snprintf(temp_path, sizeof temp_path, "%s.partial", frame_path);
+    if (!write_png_frame(temp_path)) {
+        std::remove(temp_path);
+        return false;
+    }
+    if (std::rename(temp_path, frame_path) != 0) {
+        std::fprintf(stderr, "capture: cannot write %s: %s\n", frame_path, std::strerror(errno));
+        std::remove(temp_path);
+        return false;
+    }
+    return true;
+}
+
+// --- Video through ffmpeg ---------------------------------------------------------------
+
+// Finds an executable on PATH; its full name goes to `found`.
+static bool find_on_path(const char* program, char* found, size_t capacity)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || !*path) {
+        return false;
+    }
+    const char* start = path;
+    for (;;) {
+        const char* colon = std::strchr(start, ':');
+        size_t length = colon ? static_cast<size_t>(colon - start) : std::strlen(start);
+        // An empty entry stands for the current folder.
+        int written = length == 0 ? std::snprintf(found, capacity, "./%s", program)
+                                  : std::snprintf(found, capacity, "%.*s/%s", static_cast<int>(length), start, program);
+        struct stat info {};
+        if (written > 0 && static_cast<size_t>(written) < capacity && stat(found, &info) == 0 &&
+            S_ISREG(info.st_mode) && access(found, X_OK) == 0) {
+            return true;
+        }
+        if (!colon) {
+            return false;
+        }
+        start = colon + 1;
+    }
+}
+
+// Starts ffmpeg reading raw frames on its standard input and writing temp_path.
+// first and end: the range of frames written, for the matching stretch of the music.
+static bool start_encoder(int64_t first, int64_t end, bool with_music)
+{
+    char rate[48];
+    char size[32];
+    char audio_start[48];
+    char audio_length[48];
+    std::snprintf(rate, sizeof rate, "%lld/%lld", static_cast<long long>(fixed_step_rate),
+                  static_cast<long long>(fixed_step_ticks));
+    std::snprintf(size, sizeof size, "%dx%d", CAPTURE_WIDTH, CAPTURE_HEIGHT);
+    std::snprintf(audio_start, sizeof audio_start, "%.6f", capture_frame_time(first));
+    std::snprintf(audio_length, sizeof audio_length, "%.6f",
+                  capture_frame_time(end) - capture_frame_time(first));
+
+    // Video: frame n of the pipe is show time first + n frames. Audio: the music file from
+    // the same show time, cut to the video's length.
+    const char* video_args[] = {
+        ffmpeg_path, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate,
+        "-i", "pipe:0"};
+    const char* music_args[] = {"-ss", audio_start, "-t", audio_length, "-i", MUSIC_FILE_NAME,
+                                "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"};
+    const char* output_args[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18",
+                                 "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+                                 "-f", "mp4", temp_path};
+    constexpr int ARG_CAPACITY = 64;
+    char* argv[ARG_CAPACITY];
+    int argc = 0;
+    for (const char* arg : video_args) {
+        argv[argc++] = const_cast<char*>(arg);
+    }
+    if (with_music) {
+        for (const char* arg : music_args) {
+            argv[argc++] = const_cast<char*>(arg);
+        }
+    }
+    for (const char* arg : output_args) {
+        argv[argc++] = const_cast<char*>(arg);
+    }
+    argv[argc] = nullptr;
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "capture: cannot make a pipe to ffmpeg: %s\n", std::strerror(errno));
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    int failed = posix_spawn(&encoder_pid, ffmpeg_path, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (failed != 0) {
+        close(fds[1]);
+        encoder_pid = -1;
+        std::fprintf(stderr, "capture: cannot start %s: %s\n", ffmpeg_path, std::strerror(failed));
+        return false;
+    }
+    encoder_fd = fds[1];
+    return true;
+}
+
+static bool send_frame()
+{
+    const unsigned char* bytes = capture_pixels;
+    size_t left = sizeof capture_pixels;
+    while (left > 0) {
+        ssize_t sent = write(encoder_fd, bytes, left);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        bytes += sent;
+        left -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+// Closes ffmpeg's input and waits for it; true when it finished the file.
+static bool finish_encoder()
+{
+    if (encoder_fd >= 0) {
+        close(encoder_fd);
+        encoder_fd = -1;
+    }
+    if (encoder_pid < 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(encoder_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    encoder_pid = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return true;
+    }
+    if (WIFEXITED(status)) {
+        std::fprintf(stderr, "capture: ffmpeg failed with status %d\n", WEXITSTATUS(status));
+    } else {
+        std::fprintf(stderr, "capture: ffmpeg ended by signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    return false;
+}
+
+// --- The capture ------------------------------------------------------------------------
+
+static void on_interrupt(int)
+{
+    capture_interrupted = 1;
+}
+
+static double seconds_since(uint64_t start)
+{
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// One line, rewritten in place: frames drawn, show time, speed against real time, time left.
+static void print_progress(int64_t drawn, int64_t end, double elapsed, bool last)
+{
+    double show = capture_frame_time(drawn);
+    double speed = elapsed > 0.0 ? show / elapsed : 0.0;
+    double left = drawn > 0 ? elapsed * static_cast<double>(end - drawn) / static_cast<double>(drawn) : 0.0;
+    int left_seconds = static_cast<int>(left + 0.5);
+    std::fprintf(stderr, "\rcapture: frame %lld of %lld, show %.2f s, %.2fx real time, %d:%02d left   %s",
+                 static_cast<long long>(drawn), static_cast<long long>(end), show, speed,
+                 left_seconds / 60, left_seconds % 60, last ? "\n" : "");
+    std::fflush(stderr);
+}
+
+static int fail_capture(bool video)
+{
+    if (encoder_pid >= 0) {
+        finish_encoder();
+    }
+    if (video) {
+        std::remove(temp_path);
+    }
+    std::fprintf(stderr, "capture: %s not finished\n", capture_path);
+    return CAPTURE_FAILURE_STATUS;
+}
+
+int run_capture()
+{
+    const size_t path_length = std::strlen(capture_path);
+    const bool video = capture_path[path_length - 1] != '/';
+    // Room for "frame_NNNNNN.png.partial" after a folder, ".partial" after a video.
+    if (path_length + 32 >= CAPTURE_PATH_CAPACITY) {
+        std::fprintf(stderr, "capture: path too long: %s\n", capture_path);
+        return CAPTURE_FAILURE_STATUS;
+    }
+    if (fixed_step_rate <= 0) {
+        fixed_step_rate = CAPTURE_DEFAULT_FPS;
+        fixed_step_ticks = 1;
+    }
+    int64_t first = 0;
+    int64_t end = 0;
+    capture_frame_range(capture_from, capture_to, &first, &end);
+    if (first >= end) {
+        std::fprintf(stderr, "capture: no frame to write: the show ends at %.6f s\n", SHOW_END_TIME);
+        return CAPTURE_FAILURE_STATUS;
+    }
+
+    // Everything that can be checked is checked before the long set-up.
+    bool with_music = false;
+    if (video) {
+        if (!find_on_path("ffmpeg", ffmpeg_path, sizeof ffmpeg_path)) {
+            std::fprintf(stderr, "capture: ffmpeg not found on PATH; it is needed to write %s\n", capture_path);
+            return CAPTURE_FAILURE_STATUS;
+        }
+        struct stat existing {};
+        if (stat(capture_path, &existing) == 0 && S_ISDIR(existing.st_mode)) {
+            std::fprintf(stderr, "capture: %s is a folder; end it with '/' for PNG frames\n", capture_path);
+            return CAPTURE_FAILURE_STATUS;
+        }
+        std::snprintf(temp_path, sizeof temp_path, "%s.partial", capture_path);
+        FILE* probe = std::fopen(temp_path, "wb");
+        if (!probe) {
+            std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
+            return CAPTURE_FAILURE_STATUS;
+        }
+        std::fclose(probe);
+        with_music = access(MUSIC_FILE_NAME, R_OK) == 0;
+        if (!with_music) {
+            std::fprintf(stderr, "capture: no %s in this folder; the video has no sound\n", MUSIC_FILE_NAME);
+        }
+    } else if (!make_folder(capture_path)) {
+        return CAPTURE_FAILURE_STATUS;
+    }
+
+    // A broken pipe is reported by write, not by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction interrupt {};
+    interrupt.sa_handler = on_interrupt;
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &interrupt, nullptr);
+
+    if (!open_capture_window()) {
+        return fail_capture(video);
+    }
+    if (video && !start_encoder(first, end, with_music)) {
+        close_capture_window();
+        return fail_capture(video);
+    }
+
+    const uint64_t start = SDL_GetPerformanceCounter();
+    double next_progress = 0.0;
+    bool ok = true;
+    for (int64_t n = 0; n < end && ok; ++n) {
+        // Past the show's end the timeline would end the process; the range stops before it.
+        if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_interrupted) {
+            ok = false;
+            break;
+        }
+        const bool written = n >= first;
+        draw_capture_frame(written);
+        if (written) {
+            ok = video ? send_frame() : write_numbered_frame(n);
+        }
+        double elapsed = seconds_since(start);
+        if (elapsed >= next_progress || n + 1 == end) {
+            print_progress(n + 1, end, elapsed, n + 1 == end);
+            next_progress = elapsed + PROGRESS_INTERVAL;
+        }
+    }
+    if (!ok) {
+        std::fputc('\n', stderr);
+    }
+    close_capture_window();
+
+    if (!ok) {
+        if (capture_interrupted) {
+            std::fprintf(stderr, "capture: interrupted\n");
+        } else if (video) {
+            std::fprintf(stderr, "capture: ffmpeg stopped taking frames\n");
+        }
+        return fail_capture(video);
+    }
+    if (video) {
+        if (!finish_encoder()) {
+            return fail_capture(video);
+        }
+        if (std::rename(temp_path, capture_path) != 0) {
+            std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
+            return fail_capture(video);
+        }
+    }
+    std::fprintf(stderr, "capture: wrote %lld frames at %lld/%lld per second, show time %.3f to %.3f s, to %s\n",
+                 static_cast<long long>(end - first), static_cast<long long>(fixed_step_rate),
+                 static_cast<long long>(fixed_step_ticks), capture_frame_time(first),
+                 capture_frame_time(end - 1), capture_path);
+    return 0;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# F1 pressed COUNT times during a run, through the real loop, with the show's own content:
+# first on a 640x480 screen (every fullscreen request granted), then on a 1024x768 screen
+# (every fullscreen request refused and "Use Windowed Mode Instead?" answered Yes).
+# qorvel_f1_soak prints textures, quadrics, music streams and resident memory and fails
+# when one grows past its bound.
+# Usage: f1_soak.sh DEMO X_PROBE SOAK [COUNT]   (COUNT defaults to 100)
+. "$(dirname "$0")/lib.sh"
+SOAK=$3
+COUNT=${4:-100}
+SHOW=$(dirname "$DEMO")/show
+LIMIT=$((60 + COUNT * 6))
+export SDL_AUDIODRIVER=dummy
+[ -f "$SHOW/Brem4-192.mp3" ] || fail "no show content in $SHOW"
+
+# soak MODE: runs the soak from the show folder; its output goes to stdout and soak.log.
+soak() {
+  (cd "$SHOW" && exec timeout -s KILL "$LIMIT" "$SOAK" "$COUNT" "$1") >"$work/soak.log" 2>"$work/soak.err" &
+  demo_pid=$!
+}
+
+stop_xvfb() {
+  kill -KILL "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  rm -f "$work/displayfd"
+}
+
+start_xvfb 640x480
+start=$SECONDS
+soak fullscreen
+wait "$demo_pid"; status=$?; demo_pid=
+cat "$work/soak.log"
+[ "$status" = 0 ] || { cat "$work/soak.err" >&2; fail "granted fullscreen: soak status $status"; }
+echo "f1_soak: granted fullscreen, $COUNT toggles in $((SECONDS - start)) s"
+stop_xvfb
+
+start_xvfb 1024x768
+start=$SECONDS
+soak windowed
+# Answers every "Use Windowed Mode Instead?" with Yes while the soak runs.
+(
+  while kill -0 "$demo_pid" 2>/dev/null; do
+    for id in $(window_ids "Tesk GL"); do
+      sleep 0.2
+      xdotool key --window "$id" Return 2>/dev/null && echo "$id" >>"$work/answered"
+    done
+    sleep 0.1
+  done
+) &
+answerer=$!
+wait "$demo_pid"; status=$?; demo_pid=
+kill "$answerer" 2>/dev/null
+cat "$work/soak.log"
+[ "$status" = 0 ] || { cat "$work/soak.err" >&2; fail "refused fullscreen: soak status $status"; }
+answered=$(cat "$work/answered" 2>/dev/null | wc -l)
+# Every second press asks for fullscreen.
+[ "$answered" -ge $((COUNT / 2)) ] || fail "$answered refusals answered for $COUNT toggles"
+echo "f1_soak: refused fullscreen answered Yes $answered times, $COUNT toggles in $((SECONDS - start)) s"
