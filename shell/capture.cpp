@@ -272,7 +272,7 @@ static bool start_encoder(int64_t first, int64_t end, bool with_music)
         "-i", "pipe:0"};
     const char* music_args[] = {"-ss", audio_start, "-t", audio_length, "-i", MUSIC_FILE_NAME,
                                 "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"};
-    const char* output_args[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18",
+    const char* output_args[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
                                  "-pix_fmt", "yuv420p", "-movflags", "+faststart",
                                  "-f", "mp4", temp_path};
     constexpr int ARG_CAPACITY = 64;
