@@ -129,8 +129,6 @@ static int run_frames(int fps)
         std::printf("frame %s %.2f %.2f %d\n", s.name, median, p99, count);
     }
     std::printf("show %d %.3f\n", frames, total_ms / 1e3);
-    // The very first frame compiles the driver's code for every state it meets.
-    std::printf("first_draw %.2f\n", frames > 0 ? frame_ms[0] : 0.0);
     std::printf("allocs %ld %ld %d\n", alloc_total, alloc_own, frames);
     for (int i = 0; i < alloc_site_count; ++i) {
         std::printf("alloc_site %ld %s\n", alloc_sites[i].count, alloc_sites[i].object);

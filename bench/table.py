@@ -52,10 +52,8 @@ def main():
         row("start-up parts", "29 pictures %.1f ms + music %.1f ms = %.1f ms; ratio %.2f" % (
             pictures, music, parts, ratio), "ratio <= 1.5", "met" if ratio <= 1.5 else "missed")
         context = by_key.get("context_median")
-        first_draw = by_key.get("first_draw")
-        if context and context[0] and first_draw:
-            row("start-up, driver's part", "GL context %s ms; first frame drawn cold %s ms" % (
-                context[0][0], first_draw[0][0]))
+        if context and context[0]:
+            row("start-up, driver's part", "GL context %s ms" % context[0][0])
 
     if by_key.get("allocs"):
         total, own, frames = (int(v) for v in by_key["allocs"][0])

@@ -12,6 +12,7 @@ stop_xvfb() {
   kill -KILL "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
+  rm -f "$work/displayfd"
 }
 
 # wait_exit SECONDS: like wait_demo_exit, with a longer wait.
