@@ -66,12 +66,12 @@ int demo_main(int argc, char** argv)
         return run_capture();
     }
 
-    if (mode_choice == ModeChoice::ask) {
+    if (mode_choice == ModeChoice::ask_user) {
         if (ask_yes_no("Yes / No", "FullScreen?", BOX_QUESTION) == BoxAnswer::no) {
             fullscreen = false;
         }
     } else {
-        fullscreen = mode_choice == ModeChoice::fullscreen;
+        fullscreen = mode_choice == ModeChoice::fullscreen_mode;
     }
 
     if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-ModeChoice mode_choice = ModeChoice::ask;
+ModeChoice mode_choice = ModeChoice::ask_user;
 const char* capture_path = nullptr;
 double capture_from = 0.0;
 double capture_to = -1.0;
@@ -106,9 +106,9 @@ OptionsVerdict parse_options(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--windowed") == 0) {
-            mode_choice = ModeChoice::windowed;
+            mode_choice = ModeChoice::windowed_mode;
         } else if (std::strcmp(arg, "--fullscreen") == 0) {
-            mode_choice = ModeChoice::fullscreen;
+            mode_choice = ModeChoice::fullscreen_mode;
         } else if (std::strcmp(arg, "--help") == 0) {
             std::printf("%s\n\n%s", USAGE, HELP);
             return OptionsVerdict::exit_success;
@@ -149,7 +149,7 @@ OptionsVerdict parse_options(int argc, char** argv)
         std::fprintf(stderr, "qorvel-demo: %s applies only with --capture; %s\n", from_or_to, USAGE);
         return OptionsVerdict::exit_usage;
     }
-    if (capture_path && mode_choice == ModeChoice::fullscreen) {
+    if (capture_path && mode_choice == ModeChoice::fullscreen_mode) {
         return usage_error("a capture is drawn off screen, not with", "--fullscreen");
     }
     if (capture_to >= 0.0 && capture_to <= capture_from) {

@@ -3,7 +3,7 @@
 // capture the show to a file instead of showing it.
 #pragma once
 
-enum class ModeChoice { ask, windowed, fullscreen };
+enum class ModeChoice { ask_user, windowed_mode, fullscreen_mode };
 extern ModeChoice mode_choice;  // how the first window's mode is chosen
 
 extern const char* capture_path;  // --capture: video file, or folder for PNG frames when it

@@ -5,6 +5,7 @@
 #include "shell/capture.h"
 #include "shell/clock.h"
 #include "shell/options.h"
+#include "tests/support/loop_driver.h"
 #include "sequencer/demo.h"
 #include <gtest/gtest.h>
 #include <png.h>
@@ -80,19 +81,14 @@ TEST(CaptureOptions, ReadsPathRangeAndRejectsWhatDoesNotFit)
         {{"--capture", "a.mp4", "--fullscreen"}, OptionsVerdict::exit_usage, nullptr, 0, 0},
     };
     for (const auto& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("qorvel-demo")};
         std::string joined;
-        for (const char* a : c.args) {
-            argv.push_back(const_cast<char*>(a));
-            joined += std::string(" ") + a;
-        }
-        SCOPED_TRACE(joined);
-        mode_choice = ModeChoice::ask;
+        mode_choice = ModeChoice::ask_user;
         capture_path = nullptr;
         capture_from = 0.0;
         capture_to = -1.0;
         testing::internal::CaptureStderr();
-        OptionsVerdict verdict = parse_options(static_cast<int>(argv.size()), argv.data());
+        OptionsVerdict verdict = parse_args(c.args, &joined);
+        SCOPED_TRACE(joined);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(verdict, c.verdict);
         if (c.verdict == OptionsVerdict::run) {

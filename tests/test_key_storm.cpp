@@ -3,6 +3,7 @@
 // of a long run of space taps only the first twenty are kept.
 #include "shell/clock.h"
 #include "shell/window.h"
+#include "tests/support/loop_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +28,6 @@ void push_key(Uint32 type, SDL_Keycode key, bool repeat)
     event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.sym = key;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
-
-// Passes until one draws a frame; false if the loop ended or the window was lost.
-bool run_frame_pass()
-{
-    int exit_code = 0;
-    for (int i = 0; i < 100000; ++i) {
-        const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-        if (run_loop_pass(&exit_code) != PassResult::go_on) {
-            return false;
-        }
-        if (!queued) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Everything a key could wrongly change.

@@ -3,6 +3,7 @@
 // projection, the loop's passes (taps, Escape, minimising, F1, quit) and the clocks.
 #include "shell/clock.h"
 #include "shell/options.h"
+#include "tests/support/loop_driver.h"
 #include "shell/window.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -486,39 +487,34 @@ TEST(Options, ParsesTheCommandLine)
         int64_t rate;
         int64_t ticks;
     } cases[] = {
-        {{}, OptionsVerdict::run, ModeChoice::ask, 0, 1},
-        {{"--windowed"}, OptionsVerdict::run, ModeChoice::windowed, 0, 1},
-        {{"--fullscreen"}, OptionsVerdict::run, ModeChoice::fullscreen, 0, 1},
-        {{"--fullscreen", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed, 0, 1},
-        {{"--fps", "60"}, OptionsVerdict::run, ModeChoice::ask, 60, 1},
-        {{"--fps", "30000/1001", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed, 30000, 1001},
-        {{"--fps=25"}, OptionsVerdict::run, ModeChoice::ask, 25, 1},
-        {{"--help"}, OptionsVerdict::exit_success, ModeChoice::ask, 0, 1},
-        {{"--version"}, OptionsVerdict::exit_success, ModeChoice::ask, 0, 1},
-        {{"--fps"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
-        {{"--fps", "0"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
-        {{"--fps", "60/0"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
-        {{"--fps", "60/"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
-        {{"--fps", "-60"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
-        {{"--fps", "6x"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
-        {{"--fps", "99999999999999999999"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
-        {{"--bogus"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
-        {{"windowed"}, OptionsVerdict::exit_usage, ModeChoice::ask, 0, 1},
+        {{}, OptionsVerdict::run, ModeChoice::ask_user, 0, 1},
+        {{"--windowed"}, OptionsVerdict::run, ModeChoice::windowed_mode, 0, 1},
+        {{"--fullscreen"}, OptionsVerdict::run, ModeChoice::fullscreen_mode, 0, 1},
+        {{"--fullscreen", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed_mode, 0, 1},
+        {{"--fps", "60"}, OptionsVerdict::run, ModeChoice::ask_user, 60, 1},
+        {{"--fps", "30000/1001", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed_mode, 30000, 1001},
+        {{"--fps=25"}, OptionsVerdict::run, ModeChoice::ask_user, 25, 1},
+        {{"--help"}, OptionsVerdict::exit_success, ModeChoice::ask_user, 0, 1},
+        {{"--version"}, OptionsVerdict::exit_success, ModeChoice::ask_user, 0, 1},
+        {{"--fps"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--fps", "0"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--fps", "60/0"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--fps", "60/"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--fps", "-60"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--fps", "6x"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--fps", "99999999999999999999"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--bogus"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"windowed"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
     };
     for (const auto& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("qorvel-demo")};
         std::string joined;
-        for (const char* a : c.args) {
-            argv.push_back(const_cast<char*>(a));
-            joined += std::string(" ") + a;
-        }
-        SCOPED_TRACE(joined);
-        mode_choice = ModeChoice::ask;
+        mode_choice = ModeChoice::ask_user;
         fixed_step_rate = 0;
         fixed_step_ticks = 1;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        OptionsVerdict verdict = parse_options(static_cast<int>(argv.size()), argv.data());
+        OptionsVerdict verdict = parse_args(c.args, &joined);
+        SCOPED_TRACE(joined);
         std::string out = testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(verdict, c.verdict);

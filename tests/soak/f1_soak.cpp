@@ -5,6 +5,7 @@
 // Usage: qorvel_f1_soak COUNT windowed|fullscreen   (run from the show folder, under X)
 #include "shell/clock.h"
 #include "shell/window.h"
+#include "tests/support/loop_driver.h"
 
 #include <GL/glu.h>
 #include <SDL_mixer.h>
@@ -85,22 +86,6 @@ static void push_key(Uint32 type, SDL_Keycode key)
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = key;
     SDL_PushEvent(&event);
-}
-
-// Runs passes until one draws a frame (the event queue is empty). False when the loop ended.
-static bool run_frame_pass()
-{
-    int exit_code = 0;
-    for (int i = 0; i < 100000; ++i) {
-        const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-        if (run_loop_pass(&exit_code) != PassResult::go_on) {
-            return false;
-        }
-        if (!queued) {
-            return true;
-        }
-    }
-    return false;
 }
 
 int main(int argc, char** argv)
