@@ -123,6 +123,21 @@ static bool fail_open(const char* text)
     return false;
 }
 
+// Brings up SDL's video subsystem. Right after a message box has closed, opening the X
+// display can fail for a moment ("x11 not available", seen on a busy machine), so a failure
+// is tried again for up to a second before it counts.
+static bool start_video()
+{
+    constexpr int VIDEO_START_ATTEMPTS = 10;
+    for (int attempt = 0; attempt < VIDEO_START_ATTEMPTS; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        SDL_Delay(100);
+    }
+    return false;
+}
+
 bool open_window(const char* title, int width, int height, int bits, bool fullscreen_flag)
 {
     fullscreen = fullscreen_flag;
@@ -132,7 +147,9 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
     // process ("x11 not available"), so close_window leaves it running.
     // A close request must reach the loop once, as a window event, not again as SDL_QUIT.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !start_video()) {
+        // The box says what failed; the line says why, for whoever reads the terminal.
+        std::fprintf(stderr, "shell: cannot start the video system: %s\n", SDL_GetError());
         show_message("Failed To Register The Window Class.", "ERROR", BOX_EXCLAMATION);
         return false;
     }

@@ -12,7 +12,9 @@ xvfb_pid=
 demo_pid=
 
 cleanup() {
-  [ -n "$demo_pid" ] && kill -KILL "$demo_pid" 2>/dev/null
+  # timeout leads its own process group: killing the group also ends the program and the
+  # helper process it shows a message box from.
+  [ -n "$demo_pid" ] && { kill -KILL -- -"$demo_pid" 2>/dev/null; kill -KILL "$demo_pid" 2>/dev/null; }
   [ -n "$xvfb_pid" ] && kill -KILL "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -96,11 +98,18 @@ wait_window() {
 }
 
 # answer NAME KEY: presses KEY in the message box named NAME (Return = Yes, Escape = No).
+# On a busy machine a box can be mapped before it takes keys, so the key is pressed again
+# while that same box is still there.
 answer() {
-  local id
+  local id i
   id=$(wait_window "$1") || exit 1
-  sleep 0.3
-  xdotool key --window "$id" "$2"
+  for i in $(seq 20); do
+    sleep 0.3
+    xdotool key --window "$id" "$2" 2>/dev/null
+    sleep 0.5
+    window_ids "$1" | grep -qx "$id" || return 0
+  done
+  fail "the box \"$1\" did not take $2"
 }
 
 # geometry ID: "WIDTHxHEIGHT+X+Y" of a window, from the server.
