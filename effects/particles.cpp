@@ -27,23 +27,30 @@ static float random_velocity(double scale)
     return static_cast<float>((demo_rand() % 100 - 50) * scale);
 }
 
+// Gives a particle a fresh colour and velocity (six draws, in this order) and sets it moving
+// from (x, y, z) under gravity.
+static void send_out(Particle& p, float x, float y, float z, double speed)
+{
+    p.r = random_colour();
+    p.g = random_colour();
+    p.b = random_colour();
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.vx = random_velocity(speed);
+    p.vy = random_velocity(speed);
+    p.vz = random_velocity(speed);
+    p.ax = 0.0f;
+    p.ay = PARTICLE_GRAVITY;
+    p.az = 0.0f;
+    p.active = 1;
+}
+
 void init_particles()
 {
     for (Particle& p : particles) {
-        p.r = random_colour();
-        p.g = random_colour();
-        p.b = random_colour();
-        p.x = 0.0f;
-        p.y = 0.0f;
-        p.z = 0.0f;
         // Start-up particles fly four times as fast as those sent out later.
-        p.vx = random_velocity(0.001);
-        p.vy = random_velocity(0.001);
-        p.vz = random_velocity(0.001);
-        p.ax = 0.0f;
-        p.ay = PARTICLE_GRAVITY;
-        p.az = 0.0f;
-        p.active = 1;
+        send_out(p, 0.0f, 0.0f, 0.0f, 0.001);
     }
 }
 
@@ -69,19 +76,7 @@ void draw_particles()
         }
         // A particle that has just dropped is sent out again, and drawn, in this call.
         if (p.active == 0) {
-            p.r = random_colour();
-            p.g = random_colour();
-            p.b = random_colour();
-            p.x = emitter_position[0];
-            p.y = emitter_position[1];
-            p.z = emitter_position[2];
-            p.vx = random_velocity(0.00025);
-            p.vy = random_velocity(0.00025);
-            p.vz = random_velocity(0.00025);
-            p.ax = 0.0f;
-            p.ay = PARTICLE_GRAVITY;
-            p.az = 0.0f;
-            p.active = 1;
+            send_out(p, emitter_position[0], emitter_position[1], emitter_position[2], 0.00025);
         }
 
         glLoadIdentity();
