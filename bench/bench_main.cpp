@@ -45,7 +45,6 @@ constexpr Stretch STRETCHES[STRETCH_COUNT] = {
     {"credits", 215.0, 221.0},    // credits picture and quad spiral
 };
 
-constexpr double SHOW_END = 237.119583;  // seconds; draw_frame ends the process after it
 constexpr int FRAME_CAPACITY = 60000;    // frames of one run: the whole show at 240 per second
 // Lead-in between stretches: one frame a second reaches every window that switches state
 // (the shortest, black fog at 118.0 s, starts on a whole second) at a fraction of the cost.
@@ -78,7 +77,7 @@ static double draw_one(float t)
     demo_time = t;
     const double start = now_ms();
     draw_frame();
-    SDL_GL_SwapWindow(device_context);
+    swap_buffers();
     glFinish();
     return now_ms() - start;
 }
@@ -103,7 +102,7 @@ static int run_frames(int fps)
     start_counting_allocations();
     for (long n = 0; frames < FRAME_CAPACITY; ++n) {
         const float t = static_cast<float>(static_cast<double>(n) / fps);
-        if (static_cast<double>(t) > SHOW_END) {
+        if (static_cast<double>(t) > SHOW_END_TIME) {
             break;
         }
         frame_time[frames] = t;

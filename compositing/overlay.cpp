@@ -5,7 +5,6 @@
 
 #include <GL/gl.h>
 
-// Not nestable: GL promises only two entries on the projection stack.
 void begin_ortho(int width, int height)
 {
     glMatrixMode(GL_PROJECTION);
@@ -25,7 +24,6 @@ void end_ortho()
     glPopMatrix();
 }
 
-// Leaves texturing off, whatever it was before.
 void draw_screen_quad(int width, int height)
 {
     const float w = static_cast<float>(width);
@@ -46,7 +44,6 @@ void draw_screen_quad(int width, int height)
     end_ortho();
 }
 
-// Takes texturing as the caller left it; with it off this is a flat fill.
 void draw_plain_quad(int width, int height)
 {
     const float w = static_cast<float>(width);

@@ -14,7 +14,6 @@ const unsigned char BLANK_IMAGE[RENDER_TEXTURE_SIZE * RENDER_TEXTURE_SIZE * 4] =
 
 }  // namespace
 
-// The new texture stays bound.
 GLuint create_blank_texture()
 {
     GLuint name = 0;
@@ -32,8 +31,7 @@ void create_render_texture()
     render_texture = create_blank_texture();
 }
 
-// Wipes the frame, so whatever should show must be drawn after this; the viewport goes
-// back to the whole window and render_texture stays bound.
+// The clear means that whatever should show must be drawn after this.
 void copy_to_render_texture(int width, int height, GLenum format)
 {
     glBindTexture(GL_TEXTURE_2D, render_texture);
@@ -42,9 +40,7 @@ void copy_to_render_texture(int width, int height, GLenum format)
     glViewport(0, 0, width, height);
 }
 
-// Pass k shows the square [o, 1 - o] of the copy, o = k * step, at alpha 0.2 - k * 0.2 / passes.
-// Leaves depth test on, texturing and blending off, no texture bound, blend function
-// (GL_SRC_ALPHA, GL_ONE) and the last pass's alpha as the current colour's.
+// Pass k shows the square [o, 1 - o] of the copy, o = k * step, stretched over the window.
 void draw_radial_blur(int passes, float step, int width, int height)
 {
     const float w = static_cast<float>(width);

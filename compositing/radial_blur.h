@@ -7,8 +7,19 @@ constexpr int RENDER_TEXTURE_SIZE = 128;  // pixels, both directions
 
 extern GLuint render_texture;  // plain GL name of the blur's source texture; 0 before creation
 
+// A new 128x128 texture of zeros, linear filters, no mipmaps; it stays bound.
 GLuint create_blank_texture();
+// render_texture = create_blank_texture(); run by every start-up, in each new context.
 void create_render_texture();
+// Copies the 128x128 lower-left corner of the frame into render_texture with the given
+// internal format, then CLEARS the frame (colour and depth) and sets the viewport back to
+// width x height. render_texture stays bound.
 void copy_to_render_texture(int width, int height, GLenum format);
+// Draws render_texture over the window in `passes` additive passes, pass k magnified about
+// the centre by offset k * step and at alpha 0.2 - k * 0.2 / passes. Leaves behind: depth
+// test ON, texturing and blending OFF, texture generation for s and t OFF, texture 0
+// bound, blend function (GL_SRC_ALPHA, GL_ONE), GL_MODELVIEW current, and the current colour
+// (1, 1, 1, alpha of the last pass). Lighting and fog are untouched and apply to the passes.
 void draw_radial_blur(int passes, float step, int width, int height);
+// Deletes render_texture and sets it to 0.
 void delete_render_texture();

@@ -3,9 +3,11 @@
 #include "music/music.h"
 
 #include <SDL.h>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 Mix_Music* music_stream = nullptr;
 int music_channel = 0;
@@ -60,12 +62,15 @@ static long skip_id3v2_tags(const unsigned char* image, long length)
     return at;
 }
 
-// The whole file in one read; null (and nothing allocated) when it cannot be read.
+// The whole file in one read; null (and nothing allocated) after one line naming the file
+// when it cannot be read.
 static unsigned char* read_file_image(const char* file_name, long* length)
 {
     FILE* file = fopen(file_name, "rb");
-    if (!file)
+    if (!file) {
+        fprintf(stderr, "music: cannot read %s (%s)\n", file_name, strerror(errno));
         return nullptr;
+    }
     unsigned char* image = nullptr;
     long size = -1;
     if (fseek(file, 0, SEEK_END) == 0)
@@ -80,6 +85,9 @@ static unsigned char* read_file_image(const char* file_name, long* length)
         }
     }
     fclose(file);
+    if (!image)
+        fprintf(stderr, "music: cannot read %s (%s)\n", file_name,
+                size < 0 || size >= INT_MAX ? "not a plain file of a size the mixer takes" : "read failed");
     *length = size;
     return image;
 }
@@ -96,9 +104,12 @@ int start_music(const char* file_name)
         return 1;
 
     // SDL picks the system's output (PipeWire, PulseAudio, ALSA; SDL_AUDIODRIVER overrides).
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        fprintf(stderr, "music: no sound device (%s); the show plays silently\n", SDL_GetError());
         return 1;
+    }
     if (Mix_OpenAudio(MUSIC_RATE, MIX_DEFAULT_FORMAT, 2, MUSIC_BUFFER_FRAMES) != 0) {
+        fprintf(stderr, "music: no sound device (%s); the show plays silently\n", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 1;
     }
@@ -120,7 +131,11 @@ int start_music(const char* file_name)
 
     // Once, from the start. Unpanned at full volume is the mixer's own default, so nothing
     // is set between putting the music on and starting it, and it starts unpaused.
+    if (!music_stream)
+        fprintf(stderr, "music: cannot decode %s\n", file_name);
     music_channel = music_stream ? Mix_PlayMusic(music_stream, 0) : -1;
+    if (music_stream && music_channel == -1)
+        fprintf(stderr, "music: cannot play %s (%s)\n", file_name, Mix_GetError());
     if (music_channel == -1) {
         if (music_stream)
             Mix_FreeMusic(music_stream);

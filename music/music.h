@@ -8,7 +8,9 @@ extern Mix_Music* music_stream;   // the open music; null while none is open
 // 0 when it plays, -1 when playing failed.
 extern int music_channel;
 
-// 0 when the music plays, 1 on any failure (the show then runs silently). While music is
+// Opens the audio output, reads the whole file into memory and starts playing it once.
+// 0 when the music plays; 1 on any failure, after one line on stderr naming the cause, with
+// everything opened on the way shut again (the show then runs silently). While music is
 // open, a further call keeps it playing where it is and returns 0.
 int start_music(const char* file_name);
 // Closes the given music, frees its file image, closes the audio output; always 0, safe

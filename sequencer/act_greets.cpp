@@ -7,10 +7,10 @@
 #include "effects/quad_spiral.h"
 #include "music/music.h"
 #include "shell/clock.h"
+#include "shell/leave_show.h"
 #include "shell/window.h"
 #include "textures/texture.h"
 #include <GL/gl.h>
-#include <cstdlib>
 
 // Worked out afresh by each greets cue. Lighting is on here and colour tracking never is,
 // so it changes only the current colour: each logo shows at its lit brightness throughout.
@@ -229,17 +229,14 @@ void cue_42_credits()
     }
 }
 
-// The show is over: the process ends here, with status 1, and the loop never runs again.
-// The main loop's teardown is skipped, so the desktop's display mode is given back here;
-// otherwise a fullscreen show would leave the screen at 640x480.
+// The show is over: the process ends here, with status 1, and the loop never runs again
+// (the quit message posted is never taken).
 void cue_43_end_of_show()
 {
     const double t = demo_time;
     if (t > SHOW_END_TIME) {
         stop_music(music_stream);
         post_quit_message(0);
-        write_sync_log_at_exit();
-        restore_desktop();
-        std::exit(1);
+        leave_show(1);
     }
 }

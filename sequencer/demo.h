@@ -23,8 +23,17 @@ extern float light_diffuse_ramp[4];   // GL_LIGHT1 diffuse while the intro brigh
 extern float flash_level;             // brightness of the latest white flash
 extern float greets_level;            // brightness worked out by the latest greets cue
 
-// Loading screen, GL state, all pictures, effect tables, fades and music. Always true.
+// The start-up's light and fog: GL_LIGHT1 (ambient, diffuse, the positional light at the
+// eye) and lighting switched on; linear fog from 10 to 35 in the grey-blue fog colour, off.
+void set_start_light_and_fog();
+// The show's set-up in the current context: shows the loading picture (one buffer swap),
+// sets the fixed GL state, the light and the fog, loads all 29 pictures, makes the render
+// texture, fills the effects' tables, resets the intro fades and starts the music. Always
+// true. Leaves for the first frame: depth test on (GL_LEQUAL), lighting and GL_LIGHT1 on,
+// fog set up but off, blending off with (GL_SRC_ALPHA, GL_ONE), texturing off, colour
+// (1, 1, 1, 0.5), the 640x480 projection and the identity modelview matrix.
 bool init_demo();
-// One frame of the show at demo_time. Returns true; after the last moment of the show
-// it stops the music and ends the process with status 1 instead of returning.
+// One frame of the show at demo_time, drawn over whatever the last frame left (GL state and
+// pixels). Returns true; after the last moment of the show it stops the music and leaves
+// with status 1 (leave_show) instead of returning.
 bool draw_frame();

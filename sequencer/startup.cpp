@@ -42,6 +42,22 @@ static Texture* const show_pictures[SHOW_PICTURE_COUNT] = {
     &greets_textures[8], &greets_textures[9],
 };
 
+void set_start_light_and_fog()
+{
+    glLightfv(GL_LIGHT1, GL_AMBIENT, light1_ambient);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, light1_diffuse);
+    glLightfv(GL_LIGHT1, GL_POSITION, light1_position);
+    glEnable(GL_LIGHT1);
+    glEnable(GL_LIGHTING);
+    glFogi(GL_FOG_MODE, fog_modes[fog_mode_choice]);
+    glFogfv(GL_FOG_COLOR, fog_colour);
+    glFogf(GL_FOG_DENSITY, 0.35f);
+    glHint(GL_FOG_HINT, GL_DONT_CARE);
+    // Fog itself stays off until the timeline switches it on at 91.35 s.
+    glFogf(GL_FOG_START, 10.0f);
+    glFogf(GL_FOG_END, 35.0f);
+}
+
 // A picture that cannot be read stays the checker and music that cannot start leaves the
 // show silent; neither stops the set-up, so this always returns true.
 bool init_demo()
@@ -60,23 +76,12 @@ bool init_demo()
     loading_texture[0].bind();
     glColor3f(1.0f, 1.0f, 1.0f);
     draw_screen_quad(640, 480);
-    SDL_GL_SwapWindow(device_context);
+    swap_buffers();
 
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
     // The timeline's standing blend function.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glLightfv(GL_LIGHT1, GL_AMBIENT, light1_ambient);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, light1_diffuse);
-    glLightfv(GL_LIGHT1, GL_POSITION, light1_position);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_LIGHTING);
-    glFogi(GL_FOG_MODE, fog_modes[fog_mode_choice]);
-    glFogfv(GL_FOG_COLOR, fog_colour);
-    glFogf(GL_FOG_DENSITY, 0.35f);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    // Fog itself stays off until the timeline switches it on at 91.35 s.
-    glFogf(GL_FOG_START, 10.0f);
-    glFogf(GL_FOG_END, 35.0f);
+    set_start_light_and_fog();
 
     for (int i = 1; i < SHOW_PICTURE_COUNT; i++) {
         show_pictures[i]->load_jpeg(SHOW_PICTURE_FILES[i], false);

@@ -3,6 +3,7 @@
 // (muxed with the soundtrack into an MP4) or as numbered PNG files.
 #include "shell/capture.h"
 #include "shell/clock.h"
+#include "shell/main_loop.h"
 #include "shell/options.h"
 #include "shell/window.h"
 #include "compositing/radial_blur.h"
@@ -23,9 +24,9 @@
 #include <cstdlib>
 #include <cstring>
 
-unsigned char capture_pixels[CAPTURE_WIDTH * CAPTURE_HEIGHT * 3];
+unsigned char capture_pixels[SHOW_WIDTH * SHOW_HEIGHT * 3];
 
-constexpr int ROW_BYTES = CAPTURE_WIDTH * 3;
+constexpr int ROW_BYTES = SHOW_WIDTH * 3;
 constexpr double PROGRESS_INTERVAL = 0.25;  // seconds of real time between progress lines
 constexpr int PNG_COMPRESSION_LEVEL = 3;    // zlib level: most of the size gain, little time
 
@@ -92,11 +93,7 @@ bool open_capture_window()
     // muxed from its file.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (fixed_step_rate <= 0) {
-        fixed_step_rate = CAPTURE_DEFAULT_FPS;
-        fixed_step_ticks = 1;
-    }
-    if (!open_window(window_title, CAPTURE_WIDTH, CAPTURE_HEIGHT, 32, false)) {
+    if (!open_window(window_title, SHOW_WIDTH, SHOW_HEIGHT, 32, false)) {
         return false;
     }
     fixed_step_frames = 0;
@@ -109,10 +106,10 @@ bool open_capture_window()
 // GL rows run bottom-up; pictures and video run top-down.
 static void read_frame()
 {
-    glReadPixels(0, 0, CAPTURE_WIDTH, CAPTURE_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, capture_pixels);
-    for (int y = 0; y < CAPTURE_HEIGHT / 2; ++y) {
+    glReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, capture_pixels);
+    for (int y = 0; y < SHOW_HEIGHT / 2; ++y) {
         unsigned char* top = capture_pixels + static_cast<size_t>(y) * ROW_BYTES;
-        unsigned char* bottom = capture_pixels + static_cast<size_t>(CAPTURE_HEIGHT - 1 - y) * ROW_BYTES;
+        unsigned char* bottom = capture_pixels + static_cast<size_t>(SHOW_HEIGHT - 1 - y) * ROW_BYTES;
         std::memcpy(row_swap, top, ROW_BYTES);
         std::memcpy(top, bottom, ROW_BYTES);
         std::memcpy(bottom, row_swap, ROW_BYTES);
@@ -126,22 +123,14 @@ void draw_capture_frame(bool read_back)
     if (read_back) {
         read_frame();
     }
-    advance_demo_clock();
-    SDL_GL_SwapWindow(device_context);
+    end_frame();
     // The capture takes no keys; the queue is only kept from filling up.
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
     }
 }
 
-void close_capture_window()
-{
-    delete_render_texture();
-    stop_music(music_stream);
-    close_window();
-}
-
-bool write_png_frame(const char* path)
+bool write_png(const char* path, const unsigned char* rgb, int width, int height)
 {
     FILE* file = std::fopen(path, "wb");
     if (!file) {
@@ -158,11 +147,13 @@ bool write_png_frame(const char* path)
     }
     png_init_io(png, file);
     png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
-    png_set_IHDR(png, info, CAPTURE_WIDTH, CAPTURE_HEIGHT, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < CAPTURE_HEIGHT; ++y) {
-        png_write_row(png, capture_pixels + static_cast<size_t>(y) * ROW_BYTES);
+    const size_t row_bytes = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, rgb + static_cast<size_t>(y) * row_bytes);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -209,7 +200,7 @@ static bool write_numbered_frame(int64_t n)
     std::snprintf(frame_path, sizeof frame_path, "%sframe_%06lld.png", capture_path,
                   static_cast<long long>(n));
     std::snprintf(temp_path, sizeof temp_path, "%s.partial", frame_path);
-    if (!write_png_frame(temp_path)) {
+    if (!write_png(temp_path, capture_pixels, SHOW_WIDTH, SHOW_HEIGHT)) {
         std::remove(temp_path);
         return false;
     }
@@ -259,7 +250,7 @@ static bool start_encoder(int64_t first, int64_t end, bool with_music)
     char audio_length[48];
     std::snprintf(rate, sizeof rate, "%lld/%lld", static_cast<long long>(fixed_step_rate),
                   static_cast<long long>(fixed_step_ticks));
-    std::snprintf(size, sizeof size, "%dx%d", CAPTURE_WIDTH, CAPTURE_HEIGHT);
+    std::snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
     std::snprintf(audio_start, sizeof audio_start, "%.6f", capture_frame_time(first));
     std::snprintf(audio_length, sizeof audio_length, "%.6f",
                   capture_frame_time(end) - capture_frame_time(first));
@@ -357,6 +348,12 @@ static bool finish_encoder()
 
 // --- The capture ------------------------------------------------------------------------
 
+// The request, as checked before the long set-up.
+static bool capture_video = false;     // a video file; false: PNG frames into a folder
+static bool capture_with_music = false;
+static int64_t capture_first = 0;      // first frame written
+static int64_t capture_end = 0;        // one past the last frame drawn
+
 static void on_interrupt(int)
 {
     capture_interrupted = 1;
@@ -381,67 +378,128 @@ static void print_progress(int64_t drawn, int64_t end, double elapsed, bool last
     std::fflush(stderr);
 }
 
-static int fail_capture(bool video)
+// Everything that can be checked is checked before the long set-up: the path, the range,
+// the encoder and a file or folder that can be written. False after one message.
+static bool check_capture_request()
+{
+    const size_t path_length = std::strlen(capture_path);
+    capture_video = capture_path[path_length - 1] != '/';
+    // Room for "frame_NNNNNN.png.partial" after a folder, ".partial" after a video.
+    if (path_length + 32 >= CAPTURE_PATH_CAPACITY) {
+        std::fprintf(stderr, "capture: path too long: %s\n", capture_path);
+        return false;
+    }
+    capture_frame_range(capture_from, capture_to, &capture_first, &capture_end);
+    if (capture_first >= capture_end) {
+        std::fprintf(stderr, "capture: no frame to write: the show ends at %.6f s\n", SHOW_END_TIME);
+        return false;
+    }
+    if (!capture_video) {
+        return make_folder(capture_path);
+    }
+    if (!find_on_path("ffmpeg", ffmpeg_path, sizeof ffmpeg_path)) {
+        std::fprintf(stderr, "capture: ffmpeg not found on PATH; it is needed to write %s\n", capture_path);
+        return false;
+    }
+    struct stat existing {};
+    if (stat(capture_path, &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        std::fprintf(stderr, "capture: %s is a folder; end it with '/' for PNG frames\n", capture_path);
+        return false;
+    }
+    std::snprintf(temp_path, sizeof temp_path, "%s.partial", capture_path);
+    FILE* probe = std::fopen(temp_path, "wb");
+    if (!probe) {
+        std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
+        return false;
+    }
+    std::fclose(probe);
+    capture_with_music = access(MUSIC_FILE_NAME, R_OK) == 0;
+    if (!capture_with_music) {
+        std::fprintf(stderr, "capture: no %s in this folder; the video has no sound\n", MUSIC_FILE_NAME);
+    }
+    return true;
+}
+
+// Draws every frame from 0 to capture_end, writing those from capture_first on. False when
+// a frame could not be written or the capture was interrupted.
+static bool capture_frames()
+{
+    const uint64_t start = SDL_GetPerformanceCounter();
+    double next_progress = 0.0;
+    for (int64_t n = 0; n < capture_end; ++n) {
+        // Past the show's end the timeline would end the process; the range stops before it.
+        if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_interrupted) {
+            std::fputc('\n', stderr);
+            return false;
+        }
+        const bool written = n >= capture_first;
+        draw_capture_frame(written);
+        if (written && !(capture_video ? send_frame() : write_numbered_frame(n))) {
+            std::fputc('\n', stderr);
+            return false;
+        }
+        double elapsed = seconds_since(start);
+        if (elapsed >= next_progress || n + 1 == capture_end) {
+            print_progress(n + 1, capture_end, elapsed, n + 1 == capture_end);
+            next_progress = elapsed + PROGRESS_INTERVAL;
+        }
+    }
+    return true;
+}
+
+// Ends the encoder, if any, and removes a video's temporary file; the failure's status.
+static int fail_capture()
 {
     if (encoder_pid >= 0) {
         finish_encoder();
     }
-    if (video) {
+    if (capture_video) {
         std::remove(temp_path);
     }
     std::fprintf(stderr, "capture: %s not finished\n", capture_path);
     return CAPTURE_FAILURE_STATUS;
 }
 
+// After the frames: a video gets its encoder finished and its final name; one line says
+// what was written. The exit status.
+static int finish_capture(bool frames_written)
+{
+    if (!frames_written) {
+        if (capture_interrupted) {
+            std::fprintf(stderr, "capture: interrupted\n");
+        } else if (capture_video) {
+            std::fprintf(stderr, "capture: ffmpeg stopped taking frames\n");
+        }
+        return fail_capture();
+    }
+    if (capture_video) {
+        if (!finish_encoder()) {
+            return fail_capture();
+        }
+        if (std::rename(temp_path, capture_path) != 0) {
+            std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
+            return fail_capture();
+        }
+    }
+    std::fprintf(stderr, "capture: wrote %lld frames at %lld/%lld per second, show time %.3f to %.3f s, to %s\n",
+                 static_cast<long long>(capture_end - capture_first), static_cast<long long>(fixed_step_rate),
+                 static_cast<long long>(fixed_step_ticks), capture_frame_time(capture_first),
+                 capture_frame_time(capture_end - 1), capture_path);
+    return 0;
+}
+
 int run_capture()
 {
-    const size_t path_length = std::strlen(capture_path);
-    const bool video = capture_path[path_length - 1] != '/';
-    // Room for "frame_NNNNNN.png.partial" after a folder, ".partial" after a video.
-    if (path_length + 32 >= CAPTURE_PATH_CAPACITY) {
-        std::fprintf(stderr, "capture: path too long: %s\n", capture_path);
-        return CAPTURE_FAILURE_STATUS;
-    }
     if (fixed_step_rate <= 0) {
         fixed_step_rate = CAPTURE_DEFAULT_FPS;
         fixed_step_ticks = 1;
     }
-    int64_t first = 0;
-    int64_t end = 0;
-    capture_frame_range(capture_from, capture_to, &first, &end);
-    if (first >= end) {
-        std::fprintf(stderr, "capture: no frame to write: the show ends at %.6f s\n", SHOW_END_TIME);
+    if (!check_capture_request()) {
         return CAPTURE_FAILURE_STATUS;
     }
 
-    // Everything that can be checked is checked before the long set-up.
-    bool with_music = false;
-    if (video) {
-        if (!find_on_path("ffmpeg", ffmpeg_path, sizeof ffmpeg_path)) {
-            std::fprintf(stderr, "capture: ffmpeg not found on PATH; it is needed to write %s\n", capture_path);
-            return CAPTURE_FAILURE_STATUS;
-        }
-        struct stat existing {};
-        if (stat(capture_path, &existing) == 0 && S_ISDIR(existing.st_mode)) {
-            std::fprintf(stderr, "capture: %s is a folder; end it with '/' for PNG frames\n", capture_path);
-            return CAPTURE_FAILURE_STATUS;
-        }
-        std::snprintf(temp_path, sizeof temp_path, "%s.partial", capture_path);
-        FILE* probe = std::fopen(temp_path, "wb");
-        if (!probe) {
-            std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
-            return CAPTURE_FAILURE_STATUS;
-        }
-        std::fclose(probe);
-        with_music = access(MUSIC_FILE_NAME, R_OK) == 0;
-        if (!with_music) {
-            std::fprintf(stderr, "capture: no %s in this folder; the video has no sound\n", MUSIC_FILE_NAME);
-        }
-    } else if (!make_folder(capture_path)) {
-        return CAPTURE_FAILURE_STATUS;
-    }
-
-    // A broken pipe is reported by write, not by a signal.
+    // A broken pipe is reported by write, not by a signal; an interrupt ends the capture at
+    // the next frame boundary.
     std::signal(SIGPIPE, SIG_IGN);
     struct sigaction interrupt {};
     interrupt.sa_handler = on_interrupt;
@@ -449,58 +507,10 @@ int run_capture()
     sigaction(SIGTERM, &interrupt, nullptr);
 
     if (!open_capture_window()) {
-        return fail_capture(video);
+        return fail_capture();
     }
-    if (video && !start_encoder(first, end, with_music)) {
-        close_capture_window();
-        return fail_capture(video);
+    if (capture_video && !start_encoder(capture_first, capture_end, capture_with_music)) {
+        return fail_capture();
     }
-
-    const uint64_t start = SDL_GetPerformanceCounter();
-    double next_progress = 0.0;
-    bool ok = true;
-    for (int64_t n = 0; n < end && ok; ++n) {
-        // Past the show's end the timeline would end the process; the range stops before it.
-        if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_interrupted) {
-            ok = false;
-            break;
-        }
-        const bool written = n >= first;
-        draw_capture_frame(written);
-        if (written) {
-            ok = video ? send_frame() : write_numbered_frame(n);
-        }
-        double elapsed = seconds_since(start);
-        if (elapsed >= next_progress || n + 1 == end) {
-            print_progress(n + 1, end, elapsed, n + 1 == end);
-            next_progress = elapsed + PROGRESS_INTERVAL;
-        }
-    }
-    if (!ok) {
-        std::fputc('\n', stderr);
-    }
-    close_capture_window();
-
-    if (!ok) {
-        if (capture_interrupted) {
-            std::fprintf(stderr, "capture: interrupted\n");
-        } else if (video) {
-            std::fprintf(stderr, "capture: ffmpeg stopped taking frames\n");
-        }
-        return fail_capture(video);
-    }
-    if (video) {
-        if (!finish_encoder()) {
-            return fail_capture(video);
-        }
-        if (std::rename(temp_path, capture_path) != 0) {
-            std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
-            return fail_capture(video);
-        }
-    }
-    std::fprintf(stderr, "capture: wrote %lld frames at %lld/%lld per second, show time %.3f to %.3f s, to %s\n",
-                 static_cast<long long>(end - first), static_cast<long long>(fixed_step_rate),
-                 static_cast<long long>(fixed_step_ticks), capture_frame_time(first),
-                 capture_frame_time(end - 1), capture_path);
-    return 0;
+    return finish_capture(capture_frames());
 }

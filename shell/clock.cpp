@@ -3,9 +3,6 @@
 #include "shell/clock.h"
 #include <SDL.h>
 
-char window_title[] = "Qorvel demo";
-int window_width = 640;
-int window_height = 480;
 int64_t counter_frequency = 0;
 int64_t counter_start = 0;
 int64_t counter_now = 0;

@@ -1,11 +1,7 @@
-// The demo clock and the main loop: the program's entry point, the one loop that
-// drains window events and draws frames, and the time that every cue and effect reads.
+// The demo clock: the time that every cue and effect reads, read from the performance
+// counter (or from the fixed-step counter), and the sync taps recorded against it.
 #pragma once
 #include <cstdint>
-
-extern char window_title[];             // caption of the window
-extern int window_width;                // client width of the first window, pixels
-extern int window_height;               // client height of the first window, pixels
 
 extern int64_t counter_frequency;       // performance-counter ticks per second
 extern int64_t counter_start;           // counter value at which demo_time is 0
@@ -28,12 +24,3 @@ void start_demo_clock();
 void advance_demo_clock();
 // Records demo_time as the next sync tick; taps beyond SYNC_TICK_CAPACITY are ignored.
 void record_sync_tick();
-
-// One pass of the loop: takes one pending event, or draws and shows one frame and acts on
-// the keys. go_on: run another pass; loop_ended: the loop is over (exit_code set when a
-// quit message ended it); window_lost: re-opening after F1 failed, nothing is left open.
-enum class PassResult { go_on, loop_ended, window_lost };
-PassResult run_loop_pass(int* exit_code);
-
-// The whole program: asks "FullScreen?", opens the window, runs the loop, returns the exit status.
-int demo_main(int argc, char** argv);

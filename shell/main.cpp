@@ -1,5 +1,5 @@
 // Entry point of qorvel-demo; everything else lives in the linked modules.
-#include "shell/clock.h"
+#include "shell/main_loop.h"
 
 int main(int argc, char** argv)
 {

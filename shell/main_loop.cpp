@@ -1,14 +1,20 @@
 // The entry point's work: the fullscreen question, the first window, the demo clock and
 // the one loop that takes window events one at a time and draws a frame whenever none is
 // pending, acting on Escape, space and F1 between frames.
+#include "shell/main_loop.h"
 #include "shell/capture.h"
 #include "shell/clock.h"
+#include "shell/leave_show.h"
 #include "shell/options.h"
 #include "shell/window.h"
 #include "compositing/radial_blur.h"
-#include "music/music.h"
 #include "sequencer/demo.h"
-#include <cstdlib>
+
+void end_frame()
+{
+    advance_demo_clock();
+    swap_buffers();
+}
 
 PassResult run_loop_pass(int* exit_code)
 {
@@ -28,8 +34,7 @@ PassResult run_loop_pass(int* exit_code)
         delete_render_texture();
         done = true;
     } else {
-        advance_demo_clock();
-        SDL_GL_SwapWindow(device_context);
+        end_frame();
     }
 
     if (key_down[VK_SPACE]) {
@@ -41,7 +46,7 @@ PassResult run_loop_pass(int* exit_code)
         key_down[VK_F1] = false;
         close_window();
         fullscreen = !fullscreen;
-        if (!open_window(window_title, 640, 480, 32, fullscreen)) {
+        if (!open_window(window_title, SHOW_WIDTH, SHOW_HEIGHT, 32, fullscreen)) {
             return PassResult::window_lost;
         }
     }
@@ -58,12 +63,10 @@ int demo_main(int argc, char** argv)
     case OptionsVerdict::run:
         break;
     }
-    // However the process ends (the show's own end calls exit), the desktop gets its mode back.
-    std::atexit(restore_desktop);
 
     // A capture asks nothing and shows nothing: its own loop draws every frame off screen.
     if (capture_path) {
-        return run_capture();
+        leave_show(run_capture());
     }
 
     if (mode_choice == ModeChoice::ask_user) {
@@ -74,25 +77,22 @@ int demo_main(int argc, char** argv)
         fullscreen = mode_choice == ModeChoice::fullscreen_mode;
     }
 
+    // A window that cannot be opened has been reported and torn down already.
     if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {
-        return 0;
+        leave_show(0);
     }
     start_demo_clock();
 
     // Exit code of the quit message; 0 when the loop ends otherwise.
     int exit_code = 0;
     for (;;) {
-        PassResult result = run_loop_pass(&exit_code);
-        if (result == PassResult::go_on) {
+        switch (run_loop_pass(&exit_code)) {
+        case PassResult::go_on:
             continue;
+        case PassResult::window_lost:
+            leave_show(0);
+        case PassResult::loop_ended:
+            leave_show(exit_code);
         }
-        if (result == PassResult::window_lost) {
-            write_sync_log_at_exit();
-            return 0;
-        }
-        break;
     }
-    close_window();
-    write_sync_log_at_exit();
-    return exit_code;
 }

@@ -9,6 +9,9 @@
 #include <GL/glu.h>
 #include <cstdio>
 
+char window_title[] = "Qorvel demo";
+int window_width = SHOW_WIDTH;
+int window_height = SHOW_HEIGHT;
 SDL_Window* main_window = nullptr;
 SDL_Window* device_context = nullptr;
 SDL_GLContext gl_context = nullptr;
@@ -359,4 +362,9 @@ void set_projection(int width, int height)
 void set_render_texture_viewport()
 {
     glViewport(0, 0, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE);
+}
+
+void swap_buffers()
+{
+    SDL_GL_SwapWindow(device_context);
 }

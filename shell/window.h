@@ -4,6 +4,14 @@
 #pragma once
 #include <SDL.h>
 
+// The show's own size: every window is opened at it and every cue draws in its coordinates.
+constexpr int SHOW_WIDTH = 640;   // pixels
+constexpr int SHOW_HEIGHT = 480;  // pixels
+
+extern char window_title[];       // caption of the window
+extern int window_width;          // client width of the first window, pixels
+extern int window_height;         // client height of the first window, pixels
+
 // Indices into key_down: the virtual-key codes of the keys the program acts on.
 constexpr int VK_SPACE = 0x20;
 constexpr int VK_ESCAPE = 0x1B;
@@ -29,15 +37,28 @@ extern float field_of_view;              // vertical field of view, degrees
 extern PixelFormat pixel_format;         // frame buffer attributes, from the first open_window
 extern Uint32 quit_event_type;           // SDL event type of the quit message; user.code = exit code
 
+// Opens the window (changing the display mode first when fullscreen_flag is set), makes its
+// GL context current and then runs the show's whole start-up, init_demo: the loading
+// picture, all 29 pictures, the effects' tables and the music. False after any failure,
+// which has been reported in a box and torn down.
 bool open_window(const char* title, int width, int height, int bits, bool fullscreen_flag);
+// Tears down in a fixed order: the desktop's mode back (when fullscreen), the context, the
+// window. Safe with any part missing. Leaves the music, the keys and the projection alone.
 void close_window();
 // Handles one window event as the window procedure would (keys, activation, size, close).
+// A close request stops the music and posts the quit message.
 void handle_window_event(const SDL_Event& event);
+// Viewport and perspective (field_of_view) for a drawable of that size; leaves the
+// modelview matrix current and reset to the identity.
 void set_projection(int width, int height);
+// The viewport becomes the render texture's 128x128 corner at the origin; the projection
+// stays, so the whole view is squeezed into it. copy_to_render_texture restores the viewport.
 void set_render_texture_viewport();
+// Shows the frame drawn in the back buffer.
+void swap_buffers();
 
 // Gives the desktop back its own display mode and shows the cursor; safe to call at any
-// time and more than once. Every way out of the program ends up here.
+// time and more than once.
 void restore_desktop();
 
 // Virtual-key code of an SDL key (letters as 'A'..'Z', digits as '0'..'9'); 0 for keys

@@ -11,6 +11,8 @@
 #include "effects/wave_grids.h"
 #include "effects/wave_table.h"
 #include "sequencer/cues.h"
+#include "sequencer/demo.h"
+#include "shell/capture.h"
 #include "shell/clock.h"
 #include "shell/window.h"
 #include "textures/texture.h"
@@ -18,11 +20,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
-#include <png.h>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,33 +34,19 @@ constexpr int GRID_PICTURE_SIZE = 256;
 
 static bool save_png(const std::string& path)
 {
-    std::vector<unsigned char> rgb(WIDTH * HEIGHT * 3);
+    static unsigned char rgb[WIDTH * HEIGHT * 3];
+    static unsigned char upright[WIDTH * HEIGHT * 3];
+    constexpr size_t ROW = WIDTH * 3;
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "render: cannot write %s\n", path.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, WIDTH, HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     // GL rows run bottom-up.
-    for (int y = HEIGHT - 1; y >= 0; --y) {
-        png_write_row(png, &rgb[static_cast<size_t>(y) * WIDTH * 3]);
+    for (int y = 0; y < HEIGHT; ++y) {
+        std::memcpy(upright + static_cast<size_t>(y) * ROW, rgb + static_cast<size_t>(HEIGHT - 1 - y) * ROW, ROW);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+    if (!write_png(path.c_str(), upright, WIDTH, HEIGHT)) {
+        return false;
+    }
     std::printf("render: wrote %s\n", path.c_str());
     return true;
 }
@@ -130,10 +117,6 @@ static void set_view(float degrees)
 // linear fog prepared but off.
 static void set_start_state()
 {
-    const float ambient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-    const float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const float position[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    const float fog_colour[4] = {0.3f, 0.3f, 0.4f, 1.0f};
     glShadeModel(GL_SMOOTH);
     glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
     glEnable(GL_DEPTH_TEST);
@@ -142,21 +125,13 @@ static void set_start_state()
     set_view(45.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glLightfv(GL_LIGHT1, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT1, GL_POSITION, position);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_LIGHTING);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    glFogfv(GL_FOG_COLOR, fog_colour);
-    glFogf(GL_FOG_START, 10.0f);
-    glFogf(GL_FOG_END, 35.0f);
+    set_start_light_and_fog();
 }
 
+// The second act's black fog from 0 to 9, as its cue sets it.
 static void set_black_fog(bool on)
 {
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glFogfv(GL_FOG_COLOR, black);
+    glFogfv(GL_FOG_COLOR, black_fog_colour);
     glFogf(GL_FOG_START, 0.0f);
     glFogf(GL_FOG_END, 9.0f);
     on ? glEnable(GL_FOG) : glDisable(GL_FOG);

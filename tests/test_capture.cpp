@@ -152,7 +152,7 @@ static std::vector<unsigned char> read_png(const std::string& path)
         return {};
     }
     image.format = PNG_FORMAT_RGB;
-    if (image.width != CAPTURE_WIDTH || image.height != CAPTURE_HEIGHT) {
+    if (image.width != SHOW_WIDTH || image.height != SHOW_HEIGHT) {
         png_image_free(&image);
         return {};
     }
@@ -171,7 +171,7 @@ static void expect_like_golden(const GoldenFrame& golden)
                                                       << " (script/update-golden makes it)";
     double sum[3] = {0, 0, 0};
     int64_t pixels_off = 0;
-    const int64_t pixel_count = CAPTURE_WIDTH * CAPTURE_HEIGHT;
+    const int64_t pixel_count = SHOW_WIDTH * SHOW_HEIGHT;
     for (int64_t p = 0; p < pixel_count; ++p) {
         int worst = 0;
         for (int c = 0; c < 3; ++c) {
@@ -188,7 +188,7 @@ static void expect_like_golden(const GoldenFrame& golden)
     const double share_off = static_cast<double>(pixels_off) / static_cast<double>(pixel_count);
     if (worst_mean > MEAN_DIFFERENCE_LIMIT || share_off > PIXELS_OFF_LIMIT) {
         std::string actual = std::string("/tmp/golden_actual_") + golden.name + ".png";
-        write_png_frame(actual.c_str());
+        write_png(actual.c_str(), capture_pixels, SHOW_WIDTH, SHOW_HEIGHT);
         ADD_FAILURE() << "mean difference " << worst_mean << " (limit " << MEAN_DIFFERENCE_LIMIT
                       << "), pixels off " << share_off << " (limit " << PIXELS_OFF_LIMIT
                       << "); this run's frame: " << actual;
@@ -213,10 +213,10 @@ TEST(GoldenFrames, MatchTheReferences)
         draw_capture_frame(true);
         ++n;
         if (update) {
-            ASSERT_TRUE(write_png_frame(golden_path(golden.name).c_str()));
+            ASSERT_TRUE(write_png(golden_path(golden.name).c_str(), capture_pixels, SHOW_WIDTH, SHOW_HEIGHT));
         } else {
             expect_like_golden(golden);
         }
     }
-    close_capture_window();
+    close_window();
 }

@@ -299,6 +299,7 @@ struct BadInput {
     double min_seconds;    // of sound heard
     double max_seconds;
     bool tone;             // the tone's pitch is heard throughout
+    const char* message;   // the line on stderr before the file's name, or null for none
 };
 
 TEST_F(Music, BadInputsGiveSilenceOrWhatDecodes)
@@ -309,17 +310,17 @@ TEST_F(Music, BadInputsGiveSilenceOrWhatDecodes)
     Bytes noise = random_bytes(600, 7);
     std::copy(noise.begin(), noise.end(), garbled.begin() + static_cast<long>(garbled.size() / 2));
     const BadInput cases[] = {
-        {"missing", false, {}, 1, 0.0, 0.0, false},
-        {"empty", true, {}, 1, 0.0, 0.0, false},
-        {"random bytes", true, random_bytes(8192, 1), 1, 0.0, 0.0, false},
-        {"zeros", true, Bytes(8192, 0), 1, 0.0, 0.0, false},
-        {"ID3 tag only", true, id3v2_tag(512), 1, 0.0, 0.0, false},
+        {"missing", false, {}, 1, 0.0, 0.0, false, "music: cannot read "},
+        {"empty", true, {}, 1, 0.0, 0.0, false, "music: cannot decode "},
+        {"random bytes", true, random_bytes(8192, 1), 1, 0.0, 0.0, false, "music: cannot decode "},
+        {"zeros", true, Bytes(8192, 0), 1, 0.0, 0.0, false, "music: cannot decode "},
+        {"ID3 tag only", true, id3v2_tag(512), 1, 0.0, 0.0, false, "music: cannot decode "},
         {"truncated", true, Bytes(tone.begin(), tone.begin() + static_cast<long>(tone.size() / 2)),
-         0, 0.7, 1.2, true},
-        {"garbage in the middle", true, garbled, 0, 1.5, 2.1, false},
-        {"mono 22.05 kHz", true, encode_tone(2.0, 22050, 1, false), 0, 1.95, 2.05, true},
+         0, 0.7, 1.2, true, nullptr},
+        {"garbage in the middle", true, garbled, 0, 1.5, 2.1, false, nullptr},
+        {"mono 22.05 kHz", true, encode_tone(2.0, 22050, 1, false), 0, 1.95, 2.05, true, nullptr},
         {"VBR after a 256 KiB ID3v2 tag", true,
-         concat(id3v2_tag(256 * 1024), encode_tone(2.0, 44100, 2, true)), 0, 1.95, 2.05, true},
+         concat(id3v2_tag(256 * 1024), encode_tone(2.0, 44100, 2, true)), 0, 1.95, 2.05, true, nullptr},
     };
     int n = 0;
     for (const BadInput& c : cases) {
@@ -329,7 +330,21 @@ TEST_F(Music, BadInputsGiveSilenceOrWhatDecodes)
         if (c.present)
             write_file(file, c.bytes);
 
-        ASSERT_EQ(start_music(file.c_str()), c.result);
+        testing::internal::CaptureStderr();
+        const int result = start_music(file.c_str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        // One line of the program's naming the file (SDL's disk driver says a word of its
+        // own), or none when the music plays.
+        std::vector<std::string> lines;
+        for (size_t at = err.find("music: "); at != std::string::npos; at = err.find("music: ", at + 1))
+            lines.push_back(err.substr(at, err.find('\n', at) - at));
+        if (c.message) {
+            ASSERT_EQ(lines.size(), 1u) << err;
+            EXPECT_EQ(lines[0].rfind(c.message + file, 0), 0u) << err;
+        } else {
+            EXPECT_TRUE(lines.empty()) << err;
+        }
+        ASSERT_EQ(result, c.result);
         if (c.result != 0) {
             // Everything opened on the way was shut down again: the show goes on silently.
             EXPECT_EQ(music_stream, nullptr);

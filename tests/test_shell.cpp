@@ -2,9 +2,10 @@
 // window and context set-up and teardown, failure paths, the event handler, the
 // projection, the loop's passes (taps, Escape, minimising, F1, quit) and the clocks.
 #include "shell/clock.h"
+#include "shell/main_loop.h"
 #include "shell/options.h"
-#include "tests/support/loop_driver.h"
 #include "shell/window.h"
+#include "tests/support/loop_driver.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -81,21 +82,6 @@ protected:
         event.window.data1 = data1;
         event.window.data2 = data2;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-    // Runs passes until one without a pending event has run (or the loop ends).
-    static PassResult run_until_frame_pass(int* exit_code)
-    {
-        for (int i = 0; i < 1000; ++i) {
-            int64_t frames = fixed_step_frames;
-            SDL_Event peek;
-            bool pending = SDL_PeepEvents(&peek, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-            PassResult r = run_loop_pass(exit_code);
-            if (r != PassResult::go_on || (!pending && fixed_step_frames != frames)) {
-                return r;
-            }
-        }
-        ADD_FAILURE() << "no pass without a pending event";
-        return PassResult::go_on;
     }
 };
 

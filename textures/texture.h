@@ -14,13 +14,21 @@ public:
     uint32_t height;
 
     Texture();
+    // Releases the texture, in whatever GL context is current (none at exit: no effect).
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
+    // Releases any texture held, remembers the name, and makes a new GL texture with linear
+    // filters and repeat wrapping, which is left BOUND. Always true.
     bool create(const char* name);
+    // Deletes the GL texture, if one is held; no GL call otherwise.
     void release();
+    // Binds the texture to GL_TEXTURE_2D; only for a texture that was created.
     void bind();
+    // create, then decodes the JPEG file and uploads it with all mipmap levels; the texture
+    // stays BOUND. A file that cannot be read or decoded becomes the 2x2 black-and-white
+    // checker (width and height 2) after one line on stderr, and gives false.
     bool load_jpeg(const char* name, bool alpha_only);
 };
 

@@ -1,0 +1,19 @@
+// The entry point's work and the one loop: the fullscreen question, the first window, the
+// demo clock, then passes that take window events one at a time and draw a frame whenever
+// none is pending, acting on Escape, space and F1 between frames.
+#pragma once
+
+// One pass of the loop: takes one pending event, or draws and shows one frame and acts on
+// the keys. go_on: run another pass; loop_ended: the loop is over (exit_code set when a
+// quit message ended it); window_lost: re-opening after F1 failed, nothing is left open.
+enum class PassResult { go_on, loop_ended, window_lost };
+PassResult run_loop_pass(int* exit_code);
+
+// The end of every frame that goes on, live or captured: the clock is read for the next
+// frame, then the frame just drawn is shown.
+void end_frame();
+
+// The whole program: reads the options, then asks "FullScreen?", opens the window and runs
+// the loop, or captures the show to a file. Returns only when the options end the program
+// (help, version, a bad option); every other way out goes through leave_show.
+int demo_main(int argc, char** argv);
