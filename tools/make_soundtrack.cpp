@@ -270,6 +270,16 @@ void scale(Bus& bus, float gain)
     }
 }
 
+// libebur128's reading of a bus; false, with a tagged line, when there is none to aim at
+// (a silent mix has no loudness that a gain could bring to the target).
+bool measure(const Bus& bus, bool everything, Loudness& out)
+{
+    if (measure_loudness(bus, everything, out) && std::isfinite(out.integrated))
+        return true;
+    std::fprintf(stderr, "soundtrack: cannot measure the mix's loudness\n");
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -320,24 +330,28 @@ int main(int argc, char** argv)
     fade_out(mix);
 
     // Loudness to the target, then peaks under the ceiling; limiting costs a little
-    // loudness, so a second pass makes it up from the unlimited mix.
+    // loudness, so a second pass makes it up from the unlimited mix. The second pass's
+    // reading is the one reported.
     float ceiling = std::pow(10.0f, PEAK_CEILING_DB / 20.0f);
-    double gain = std::pow(10.0, (TARGET_LUFS - integrated_loudness(mix)) / 20.0);
+    Loudness measured;
+    if (!measure(mix, false, measured))
+        return 1;
+    double gain = std::pow(10.0, (TARGET_LUFS - measured.integrated) / 20.0);
     Bus mastered;
     for (int pass = 0; pass < 2; ++pass) {
         mastered = mix;
         scale(mastered, static_cast<float>(gain));
         limit_peaks(mastered, ceiling);
-        gain *= std::pow(10.0, (TARGET_LUFS - integrated_loudness(mastered)) / 20.0);
+        if (!measure(mastered, pass == 1, measured))
+            return 1;
+        gain *= std::pow(10.0, (TARGET_LUFS - measured.integrated) / 20.0);
     }
-    double lufs = integrated_loudness(mastered);
-    float peak = estimated_true_peak(mastered);
 
     if (!encode_mp3(mastered, path.c_str())) {
         std::fprintf(stderr, "soundtrack: cannot write %s\n", path.c_str());
         return 1;
     }
-    std::fprintf(stderr, "soundtrack: wrote %s (%.1f LUFS, peak %.1f dBFS)\n", path.c_str(), lufs,
-                 20.0 * std::log10(std::max(peak, 1e-9f)));
+    std::fprintf(stderr, "soundtrack: wrote %s (%.1f LUFS, true peak %.1f dBTP, range %.1f LU)\n", path.c_str(),
+                 measured.integrated, 20.0 * std::log10(std::max(measured.true_peak, 1e-9)), measured.range);
     return 0;
 }

@@ -1,6 +1,8 @@
-// The soundtrack's mastering: loudness measurement, the peak limiter and the MP3 encoder.
+// The soundtrack's mastering: loudness measurement (libebur128), the peak limiter and the MP3
+// encoder.
 #include "tools/synth_master.h"
 
+#include <ebur128.h>
 #include <lame/lame.h>
 
 #include <algorithm>
@@ -9,37 +11,6 @@
 #include <deque>
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
-
-struct Biquad {
-    double b0, b1, b2, a1, a2;
-    double z1 = 0.0, z2 = 0.0;
-    double run(double x)
-    {
-        double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
-// The two K-weighting stages (high shelf, then high-pass) at SAMPLE_RATE.
-void k_weighting(Biquad& shelf, Biquad& high_pass)
-{
-    double f0 = 1681.974450955533, gain_db = 3.999843853973347, q = 0.7071752369554196;
-    double k = std::tan(PI * f0 / SAMPLE_RATE);
-    double vh = std::pow(10.0, gain_db / 20.0);
-    double vb = std::pow(vh, 0.4996667741545416);
-    double a0 = 1.0 + k / q + k * k;
-    shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
-             2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
-    f0 = 38.13547087602444;
-    q = 0.5003270373238773;
-    k = std::tan(PI * f0 / SAMPLE_RATE);
-    a0 = 1.0 + k / q + k * k;
-    high_pass = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
-}
 
 // Catmull-Rom value between p1 and p2 at fraction x.
 float interpolate(float p0, float p1, float p2, float p3, float x)
@@ -61,50 +32,35 @@ float local_peak(const std::vector<float>& s, std::size_t i)
 
 }  // namespace
 
-double integrated_loudness(const Bus& bus)
+bool measure_loudness(const Bus& bus, bool everything, Loudness& out)
 {
-    // 400 ms blocks overlapping by 75 %, built from 100 ms quarters.
-    const std::size_t HOP = SAMPLE_RATE / 10;
+    int mode = everything ? EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_I;
+    ebur128_state* meter = ebur128_init(2, SAMPLE_RATE, mode);
+    if (!meter)
+        return false;
+    // The meter takes interleaved frames; the bus keeps its sides apart.
+    const std::size_t CHUNK = 8192;
+    std::vector<float> frames(2 * CHUNK);
     std::size_t n = bus.left.size();
-    // Mean square of the K-weighted signal per 100 ms quarter block, both sides summed.
-    std::vector<double> quarters(n / HOP, 0.0);
-    for (int side = 0; side < 2; ++side) {
-        const std::vector<float>& s = side == 0 ? bus.left : bus.right;
-        Biquad shelf{}, high_pass{};
-        k_weighting(shelf, high_pass);
-        for (std::size_t i = 0; i < quarters.size() * HOP; ++i) {
-            double y = high_pass.run(shelf.run(s[i]));
-            quarters[i / HOP] += y * y / static_cast<double>(HOP);
+    bool ok = true;
+    for (std::size_t i = 0; i < n && ok; i += CHUNK) {
+        std::size_t count = std::min(CHUNK, n - i);
+        for (std::size_t k = 0; k < count; ++k) {
+            frames[2 * k] = bus.left[i + k];
+            frames[2 * k + 1] = bus.right[i + k];
         }
+        ok = ebur128_add_frames_float(meter, frames.data(), count) == EBUR128_SUCCESS;
     }
-    std::vector<double> blocks;
-    for (std::size_t q = 3; q < quarters.size(); ++q)
-        blocks.push_back(0.25 * (quarters[q - 3] + quarters[q - 2] + quarters[q - 1] + quarters[q]));
-    auto loudness = [](double power) { return -0.691 + 10.0 * std::log10(std::max(power, 1e-20)); };
-    double gate = -70.0;
-    for (int pass = 0; pass < 2; ++pass) {
-        double sum = 0.0;
-        int count = 0;
-        for (double b : blocks)
-            if (loudness(b) > gate) {
-                sum += b;
-                ++count;
-            }
-        if (count == 0)
-            return -70.0;
-        if (pass == 1)
-            return loudness(sum / count);
-        gate = loudness(sum / count) - 10.0;
+    ok = ok && ebur128_loudness_global(meter, &out.integrated) == EBUR128_SUCCESS;
+    if (ok && everything) {
+        double left = 0.0, right = 0.0;
+        ok = ebur128_loudness_range(meter, &out.range) == EBUR128_SUCCESS &&
+             ebur128_true_peak(meter, 0, &left) == EBUR128_SUCCESS &&
+             ebur128_true_peak(meter, 1, &right) == EBUR128_SUCCESS;
+        out.true_peak = std::max(left, right);
     }
-    return -70.0;
-}
-
-float estimated_true_peak(const Bus& bus)
-{
-    float peak = 0.0f;
-    for (std::size_t i = 0; i < bus.left.size(); ++i)
-        peak = std::max(peak, std::max(local_peak(bus.left, i), local_peak(bus.right, i)));
-    return peak;
+    ebur128_destroy(&meter);
+    return ok;
 }
 
 void limit_peaks(Bus& bus, float ceiling)

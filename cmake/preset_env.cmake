@@ -1,0 +1,25 @@
+# Prints one environment variable of a test preset in CMakePresets.json, with ${sourceDir}
+# expanded as ctest --preset expands it, so that scripts share the preset's values instead
+# of copying them:
+#   cmake -D PRESET=asan-ubsan -D VARIABLE=ASAN_OPTIONS -P cmake/preset_env.cmake
+cmake_minimum_required(VERSION 3.19)
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+file(READ "${source_dir}/CMakePresets.json" presets)
+string(JSON count LENGTH "${presets}" testPresets)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${presets}" testPresets ${i} name)
+  if(name STREQUAL PRESET)
+    string(JSON value ERROR_VARIABLE missing GET "${presets}" testPresets ${i} environment ${VARIABLE})
+    if(missing)
+      message(FATAL_ERROR "preset_env: test preset ${PRESET} does not set ${VARIABLE}")
+    endif()
+    string(REPLACE "\${sourceDir}" "${source_dir}" value "${value}")
+    if(value MATCHES "\\$[a-zA-Z]*{")
+      message(FATAL_ERROR "preset_env: ${VARIABLE} of ${PRESET} uses a macro this script does not expand: ${value}")
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${value}")
+    return()
+  endif()
+endforeach()
+message(FATAL_ERROR "preset_env: no test preset named ${PRESET} in CMakePresets.json")
