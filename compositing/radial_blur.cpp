@@ -4,6 +4,7 @@
 #include "compositing/radial_blur.h"
 
 #include "compositing/overlay.h"
+#include "shell/show_view.h"
 
 GLuint render_texture = 0;
 
@@ -35,9 +36,10 @@ void create_render_texture()
 void copy_to_render_texture(int width, int height, GLenum format)
 {
     glBindTexture(GL_TEXTURE_2D, render_texture);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE, 0);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, format, show_view.x, show_view.y, RENDER_TEXTURE_SIZE,
+                     RENDER_TEXTURE_SIZE, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, width, height);
+    set_show_viewport(width, height);
 }
 
 // Pass k shows the square [o, 1 - o] of the copy, o = k * step, stretched over the window.

@@ -11,9 +11,9 @@ extern GLuint render_texture;  // plain GL name of the blur's source texture; 0 
 GLuint create_blank_texture();
 // render_texture = create_blank_texture(); run by every start-up, in each new context.
 void create_render_texture();
-// Copies the 128x128 lower-left corner of the frame into render_texture with the given
-// internal format, then CLEARS the frame (colour and depth) and sets the viewport back to
-// width x height. render_texture stays bound.
+// Copies the 128x128 pixels at the picture's lower-left corner into render_texture with the
+// given internal format, then CLEARS the frame (colour and depth) and sets the viewport back
+// to width x height of the show's coordinates. render_texture stays bound.
 void copy_to_render_texture(int width, int height, GLenum format);
 // Draws render_texture over the window in `passes` additive passes, pass k magnified about
 // the centre by offset k * step and at alpha 0.2 - k * 0.2 / passes. Leaves behind: depth

@@ -1,21 +1,17 @@
 // Headless capture: the main loop's frames at the fixed step, drawn from time 0 in an
-// off-screen window, read back upright and written out, either piped as raw RGB to ffmpeg
-// (muxed with the soundtrack into an MP4) or as numbered PNG files.
+// off-screen window of the capture's size, read back and written out (capture_output.cpp)
+// as a video or as numbered PNG files, with the progress on stderr (capture_progress.cpp).
 #include "shell/capture.h"
+#include "shell/capture_output.h"
+#include "shell/capture_progress.h"
 #include "shell/clock.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
 #include "shell/window.h"
-#include "compositing/radial_blur.h"
-#include "music/music.h"
 #include "sequencer/demo.h"
 #include "sequencer/show_files.h"
 #include <GL/gl.h>
-#include <png.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cmath>
@@ -23,22 +19,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
-unsigned char capture_pixels[SHOW_WIDTH * SHOW_HEIGHT * 3];
+unsigned char* capture_pixels = nullptr;
+int capture_width = 0;
+int capture_height = 0;
 
-constexpr int ROW_BYTES = SHOW_WIDTH * 3;
-constexpr double PROGRESS_INTERVAL = 0.25;  // seconds of real time between progress lines
-constexpr int PNG_COMPRESSION_LEVEL = 3;    // zlib level: most of the size gain, little time
-
-static unsigned char row_swap[ROW_BYTES];
-static char temp_path[CAPTURE_PATH_CAPACITY + 16];  // a file while it is being written
-static char frame_path[CAPTURE_PATH_CAPACITY];    // the PNG file of the current frame
-static char ffmpeg_path[CAPTURE_PATH_CAPACITY];   // the encoder found on PATH
-static pid_t encoder_pid = -1;                     // ffmpeg; -1 when not running
-static int encoder_fd = -1;                        // write end of ffmpeg's standard input
 static volatile sig_atomic_t capture_interrupted = 0;
 
-extern char** environ;
+// The request, as checked before the long set-up.
+static VideoContainer capture_container = VideoContainer::none;  // none: PNG frames
+static bool capture_with_music = false;
+static int64_t capture_first = 0;      // first frame written
+static int64_t capture_end = 0;        // one past the last frame drawn
+static int64_t next_frame_out = 0;     // the frame the next read-back taken holds
+static char temp_path[CAPTURE_PATH_CAPACITY + 16];  // the video while it is being written
+static char ffmpeg_path[CAPTURE_PATH_CAPACITY];     // the encoder found on PATH
 
 double capture_frame_time(int64_t n)
 {
@@ -93,35 +89,48 @@ bool open_capture_window()
     // muxed from its file.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    if (!open_window(window_title, SHOW_WIDTH, SHOW_HEIGHT, 32, false)) {
+    if (!open_window(window_title, window_width, window_height, 32, false)) {
+        return false;
+    }
+    SDL_GL_GetDrawableSize(main_window, &capture_width, &capture_height);
+    GLint viewport_limit[2] = {};
+    GLint renderbuffer_limit = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport_limit);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer_limit);
+    const int width_limit = viewport_limit[0] < renderbuffer_limit ? viewport_limit[0] : renderbuffer_limit;
+    const int height_limit = viewport_limit[1] < renderbuffer_limit ? viewport_limit[1] : renderbuffer_limit;
+    if (window_width > width_limit || window_height > height_limit) {
+        std::fprintf(stderr, "capture: %dx%d is larger than this GL driver draws (at most %dx%d)\n",
+                     window_width, window_height, width_limit, height_limit);
+        return false;
+    }
+    if (capture_width != window_width || capture_height != window_height) {
+        std::fprintf(stderr, "capture: asked for %dx%d, the driver gave %dx%d\n", window_width,
+                     window_height, capture_width, capture_height);
+        return false;
+    }
+    std::free(capture_pixels);
+    capture_pixels = static_cast<unsigned char*>(
+        std::malloc(static_cast<size_t>(capture_width) * capture_height * 3));
+    if (!capture_pixels) {
+        std::fprintf(stderr, "capture: no memory for %dx%d frames\n", capture_width, capture_height);
+        return false;
+    }
+    if (!start_frame_reads(capture_width, capture_height)) {
         return false;
     }
     fixed_step_frames = 0;
     demo_time = 0.0f;
     start_demo_clock();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     return true;
-}
-
-// GL rows run bottom-up; pictures and video run top-down.
-static void read_frame()
-{
-    glReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, capture_pixels);
-    for (int y = 0; y < SHOW_HEIGHT / 2; ++y) {
-        unsigned char* top = capture_pixels + static_cast<size_t>(y) * ROW_BYTES;
-        unsigned char* bottom = capture_pixels + static_cast<size_t>(SHOW_HEIGHT - 1 - y) * ROW_BYTES;
-        std::memcpy(row_swap, top, ROW_BYTES);
-        std::memcpy(top, bottom, ROW_BYTES);
-        std::memcpy(bottom, row_swap, ROW_BYTES);
-    }
 }
 
 void draw_capture_frame(bool read_back)
 {
     draw_frame();
-    // Read before the swap: with a double-buffered window the frame is still in the back buffer.
+    // Queued before the swap: with a double-buffered window the frame is still in the back buffer.
     if (read_back) {
-        read_frame();
+        queue_frame_read();
     }
     end_frame();
     // The capture takes no keys; the queue is only kept from filling up.
@@ -130,43 +139,12 @@ void draw_capture_frame(bool read_back)
     }
 }
 
-bool write_png(const char* path, const unsigned char* rgb, int width, int height)
+void take_capture_frame()
 {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        std::fprintf(stderr, "capture: cannot write %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        std::fprintf(stderr, "capture: cannot write %s\n", path);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const size_t row_bytes = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, rgb + static_cast<size_t>(y) * row_bytes);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    // A full disk shows up only when the buffered bytes go out.
-    bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "capture: cannot write %s: %s\n", path, std::strerror(errno));
-    }
-    return ok;
+    take_frame(capture_pixels);
 }
 
-// --- PNG frames -----------------------------------------------------------------------
+// --- PNG frames ---------------------------------------------------------------------------
 
 // Creates the folder and its missing parents, like mkdir -p; the folder's path ends in '/'.
 static bool make_folder(const char* folder)
@@ -194,217 +172,64 @@ static bool make_folder(const char* folder)
     return true;
 }
 
-// Each frame goes to a temporary name first, so that a frame file that exists is whole.
-static bool write_numbered_frame(int64_t n)
+// True when no frame file of the capture's range is in the folder yet; otherwise the first
+// one found is named.
+static bool frames_absent(const char* folder)
 {
-    std::snprintf(frame_path, sizeof frame_path, "%sframe_%06lld.png", capture_path,
-                  static_cast<long long>(n));
-    std::snprintf(temp_path, sizeof temp_path, "%s.partial", frame_path);
-    if (!write_png(temp_path, capture_pixels, SHOW_WIDTH, SHOW_HEIGHT)) {
-        std::remove(temp_path);
-        return false;
-    }
-    if (std::rename(temp_path, frame_path) != 0) {
-        std::fprintf(stderr, "capture: cannot write %s: %s\n", frame_path, std::strerror(errno));
-        std::remove(temp_path);
-        return false;
-    }
-    return true;
-}
-
-// --- Video through ffmpeg ---------------------------------------------------------------
-
-// Finds an executable on PATH; its full name goes to `found`.
-static bool find_on_path(const char* program, char* found, size_t capacity)
-{
-    const char* path = std::getenv("PATH");
-    if (!path || !*path) {
-        return false;
-    }
-    const char* start = path;
-    for (;;) {
-        const char* colon = std::strchr(start, ':');
-        size_t length = colon ? static_cast<size_t>(colon - start) : std::strlen(start);
-        // An empty entry stands for the current folder.
-        int written = length == 0 ? std::snprintf(found, capacity, "./%s", program)
-                                  : std::snprintf(found, capacity, "%.*s/%s", static_cast<int>(length), start, program);
-        struct stat info {};
-        if (written > 0 && static_cast<size_t>(written) < capacity && stat(found, &info) == 0 &&
-            S_ISREG(info.st_mode) && access(found, X_OK) == 0) {
-            return true;
-        }
-        if (!colon) {
+    char path[CAPTURE_PATH_CAPACITY + 32];
+    for (int64_t n = capture_first; n < capture_end; ++n) {
+        std::snprintf(path, sizeof path, "%sframe_%06lld.png", folder, static_cast<long long>(n));
+        if (access(path, F_OK) == 0) {
+            std::fprintf(stderr, "capture: %s exists; --overwrite replaces the frames\n", path);
             return false;
         }
-        start = colon + 1;
-    }
-}
-
-// Starts ffmpeg reading raw frames on its standard input and writing temp_path.
-// first and end: the range of frames written, for the matching stretch of the music.
-static bool start_encoder(int64_t first, int64_t end, bool with_music)
-{
-    char rate[48];
-    char size[32];
-    char audio_start[48];
-    char audio_length[48];
-    std::snprintf(rate, sizeof rate, "%lld/%lld", static_cast<long long>(fixed_step_rate),
-                  static_cast<long long>(fixed_step_ticks));
-    std::snprintf(size, sizeof size, "%dx%d", SHOW_WIDTH, SHOW_HEIGHT);
-    std::snprintf(audio_start, sizeof audio_start, "%.6f", capture_frame_time(first));
-    std::snprintf(audio_length, sizeof audio_length, "%.6f",
-                  capture_frame_time(end) - capture_frame_time(first));
-
-    // Video: frame n of the pipe is show time first + n frames. Audio: the music file from
-    // the same show time, cut to the video's length.
-    const char* video_args[] = {
-        ffmpeg_path, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate,
-        "-i", "pipe:0"};
-    const char* music_args[] = {"-ss", audio_start, "-t", audio_length, "-i", MUSIC_FILE_NAME,
-                                "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"};
-    const char* output_args[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-                                 "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-                                 "-f", "mp4", temp_path};
-    constexpr int ARG_CAPACITY = 64;
-    char* argv[ARG_CAPACITY];
-    int argc = 0;
-    for (const char* arg : video_args) {
-        argv[argc++] = const_cast<char*>(arg);
-    }
-    if (with_music) {
-        for (const char* arg : music_args) {
-            argv[argc++] = const_cast<char*>(arg);
-        }
-    }
-    for (const char* arg : output_args) {
-        argv[argc++] = const_cast<char*>(arg);
-    }
-    argv[argc] = nullptr;
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "capture: cannot make a pipe to ffmpeg: %s\n", std::strerror(errno));
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    int failed = posix_spawn(&encoder_pid, ffmpeg_path, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (failed != 0) {
-        close(fds[1]);
-        encoder_pid = -1;
-        std::fprintf(stderr, "capture: cannot start %s: %s\n", ffmpeg_path, std::strerror(failed));
-        return false;
-    }
-    encoder_fd = fds[1];
-    return true;
-}
-
-static bool send_frame()
-{
-    const unsigned char* bytes = capture_pixels;
-    size_t left = sizeof capture_pixels;
-    while (left > 0) {
-        ssize_t sent = write(encoder_fd, bytes, left);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        bytes += sent;
-        left -= static_cast<size_t>(sent);
     }
     return true;
-}
-
-// Closes ffmpeg's input and waits for it; true when it finished the file.
-static bool finish_encoder()
-{
-    if (encoder_fd >= 0) {
-        close(encoder_fd);
-        encoder_fd = -1;
-    }
-    if (encoder_pid < 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(encoder_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    encoder_pid = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return true;
-    }
-    if (WIFEXITED(status)) {
-        std::fprintf(stderr, "capture: ffmpeg failed with status %d\n", WEXITSTATUS(status));
-    } else {
-        std::fprintf(stderr, "capture: ffmpeg ended by signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    }
-    return false;
 }
 
 // --- The capture ------------------------------------------------------------------------
-
-// The request, as checked before the long set-up.
-static bool capture_video = false;     // a video file; false: PNG frames into a folder
-static bool capture_with_music = false;
-static int64_t capture_first = 0;      // first frame written
-static int64_t capture_end = 0;        // one past the last frame drawn
 
 static void on_interrupt(int)
 {
     capture_interrupted = 1;
 }
 
-static double seconds_since(uint64_t start)
+static double monotonic_seconds()
 {
-    return static_cast<double>(SDL_GetPerformanceCounter() - start) /
-           static_cast<double>(SDL_GetPerformanceFrequency());
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// One line, rewritten in place: frames drawn, show time, speed against real time, time left.
-static void print_progress(int64_t drawn, int64_t end, double elapsed, bool last)
+// A video's path: a known container, an even size (4:2:0 halves both), ffmpeg at hand, no
+// file in the way unless it may be replaced, and a place that can be written.
+static bool check_video_request()
 {
-    double show = capture_frame_time(drawn);
-    double speed = elapsed > 0.0 ? show / elapsed : 0.0;
-    double left = drawn > 0 ? elapsed * static_cast<double>(end - drawn) / static_cast<double>(drawn) : 0.0;
-    int left_seconds = static_cast<int>(left + 0.5);
-    std::fprintf(stderr, "\rcapture: frame %lld of %lld, show %.2f s, %.2fx real time, %d:%02d left   %s",
-                 static_cast<long long>(drawn), static_cast<long long>(end), show, speed,
-                 left_seconds / 60, left_seconds % 60, last ? "\n" : "");
-    std::fflush(stderr);
-}
-
-// Everything that can be checked is checked before the long set-up: the path, the range,
-// the encoder and a file or folder that can be written. False after one message.
-static bool check_capture_request()
-{
-    const size_t path_length = std::strlen(capture_path);
-    capture_video = capture_path[path_length - 1] != '/';
-    // Room for "frame_NNNNNN.png.partial" after a folder, ".partial" after a video.
-    if (path_length + 32 >= CAPTURE_PATH_CAPACITY) {
-        std::fprintf(stderr, "capture: path too long: %s\n", capture_path);
+    capture_container = container_for(capture_path);
+    if (capture_container == VideoContainer::none) {
+        std::fprintf(stderr, "capture: cannot tell the kind of video from %s; end it in .mp4, .mov, "
+                             ".mkv or .webm, or in '/' for PNG frames\n", capture_path);
         return false;
     }
-    capture_frame_range(capture_from, capture_to, &capture_first, &capture_end);
-    if (capture_first >= capture_end) {
-        std::fprintf(stderr, "capture: no frame to write: the show ends at %.6f s\n", SHOW_END_TIME);
+    if (window_width % 2 != 0 || window_height % 2 != 0) {
+        std::fprintf(stderr, "capture: a video needs an even width and height, not %dx%d (PNG frames "
+                             "take any size)\n", window_width, window_height);
         return false;
     }
-    if (!capture_video) {
-        return make_folder(capture_path);
-    }
-    if (!find_on_path("ffmpeg", ffmpeg_path, sizeof ffmpeg_path)) {
+    if (!find_ffmpeg(ffmpeg_path, sizeof ffmpeg_path)) {
         std::fprintf(stderr, "capture: ffmpeg not found on PATH; it is needed to write %s\n", capture_path);
         return false;
     }
     struct stat existing {};
-    if (stat(capture_path, &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        std::fprintf(stderr, "capture: %s is a folder; end it with '/' for PNG frames\n", capture_path);
-        return false;
+    if (stat(capture_path, &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            std::fprintf(stderr, "capture: %s is a folder; end it with '/' for PNG frames\n", capture_path);
+            return false;
+        }
+        if (!capture_overwrite) {
+            std::fprintf(stderr, "capture: %s exists; --overwrite replaces it\n", capture_path);
+            return false;
+        }
     }
     std::snprintf(temp_path, sizeof temp_path, "%s.partial", capture_path);
     FILE* probe = std::fopen(temp_path, "wb");
@@ -420,72 +245,147 @@ static bool check_capture_request()
     return true;
 }
 
-// Draws every frame from 0 to capture_end, writing those from capture_first on. False when
-// a frame could not be written or the capture was interrupted.
+// Everything that can be checked is checked before the long set-up. False after one message,
+// with no file left behind.
+static bool check_capture_request()
+{
+    const size_t path_length = std::strlen(capture_path);
+    // Room for "frame_NNNNNN.png.partial" after a folder, ".partial" after a video.
+    if (path_length + 32 >= CAPTURE_PATH_CAPACITY) {
+        std::fprintf(stderr, "capture: path too long: %s\n", capture_path);
+        return false;
+    }
+    capture_frame_range(capture_from, capture_to, &capture_first, &capture_end);
+    if (capture_first >= capture_end) {
+        std::fprintf(stderr, "capture: no frame to write: the show ends at %.6f s\n", SHOW_END_TIME);
+        return false;
+    }
+    if (capture_path[path_length - 1] != '/') {
+        return check_video_request();
+    }
+    capture_container = VideoContainer::none;
+    return make_folder(capture_path) && (capture_overwrite || frames_absent(capture_path));
+}
+
+// Hands the oldest frame read back over to the writer; false once the writer has failed.
+static bool hand_over_oldest_frame()
+{
+    unsigned char* rgb = next_frame_to_write();
+    if (!rgb) {
+        return false;
+    }
+    take_frame(rgb);
+    write_frame(next_frame_out++);
+    return true;
+}
+
+// Draws every frame from 0 to capture_end, writing those from capture_first on. Each frame's
+// read-back is taken one frame later, while the next one is being drawn. False when the
+// writer failed or the capture was interrupted.
 static bool capture_frames()
 {
-    const uint64_t start = SDL_GetPerformanceCounter();
-    double next_progress = 0.0;
+    start_progress(capture_first, capture_end);
+    next_frame_out = capture_first;
+    double before = monotonic_seconds();
     for (int64_t n = 0; n < capture_end; ++n) {
         // Past the show's end the timeline would end the process; the range stops before it.
         if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_interrupted) {
-            std::fputc('\n', stderr);
             return false;
         }
-        const bool written = n >= capture_first;
-        draw_capture_frame(written);
-        if (written && !(capture_video ? send_frame() : write_numbered_frame(n))) {
-            std::fputc('\n', stderr);
+        draw_capture_frame(n >= capture_first);
+        if (frames_in_flight() > 1 && !hand_over_oldest_frame()) {
             return false;
         }
-        double elapsed = seconds_since(start);
-        if (elapsed >= next_progress || n + 1 == capture_end) {
-            print_progress(n + 1, capture_end, elapsed, n + 1 == capture_end);
-            next_progress = elapsed + PROGRESS_INTERVAL;
+        const double after = monotonic_seconds();
+        count_frame(n, after - before);
+        before = after;
+        print_progress(n);
+    }
+    while (frames_in_flight() > 0) {
+        if (!hand_over_oldest_frame()) {
+            return false;
         }
     }
     return true;
 }
 
-// Ends the encoder, if any, and removes a video's temporary file; the failure's status.
-static int fail_capture()
+// Why the capture stopped early, in a few words.
+static void describe_stop(char* why, size_t size)
 {
-    if (encoder_pid >= 0) {
-        finish_encoder();
+    if (capture_interrupted) {
+        std::snprintf(why, size, "interrupted at show time %.2f s", static_cast<double>(demo_time));
+    } else {
+        std::snprintf(why, size, "%s", frame_writer_problem());
     }
-    if (capture_video) {
-        std::remove(temp_path);
-    }
-    std::fprintf(stderr, "capture: %s not finished\n", capture_path);
-    return CAPTURE_FAILURE_STATUS;
 }
 
-// After the frames: a video gets its encoder finished and its final name; one line says
-// what was written. The exit status.
-static int finish_capture(bool frames_written)
+// After the frames: the writer and the encoder are ended, a finished video gets its final
+// name, and one line says what was written or why nothing was finished. The exit status.
+static int finish_capture(bool frames_drawn)
 {
-    if (!frames_written) {
-        if (capture_interrupted) {
-            std::fprintf(stderr, "capture: interrupted\n");
-        } else if (capture_video) {
-            std::fprintf(stderr, "capture: ffmpeg stopped taking frames\n");
-        }
-        return fail_capture();
+    const bool video = capture_container != VideoContainer::none;
+    const bool all_written = stop_frame_writer(!frames_drawn) && frames_drawn;
+    end_progress_line();
+    char why[CAPTURE_PATH_CAPACITY + 512];
+    why[0] = '\0';
+    if (!all_written) {
+        describe_stop(why, sizeof why);
     }
-    if (capture_video) {
-        if (!finish_encoder()) {
-            return fail_capture();
+    if (video) {
+        char encoder_problem[1024];
+        bool finished = false;
+        if (all_written) {
+            finished = finish_encoder(encoder_problem, sizeof encoder_problem);
+        } else if (capture_interrupted) {
+            kill_encoder();
+        } else {
+            // The pipe broke: ffmpeg's own account says more than the broken pipe.
+            finish_encoder(encoder_problem, sizeof encoder_problem);
+            if (encoder_problem[0]) {
+                std::snprintf(why, sizeof why, "%s", encoder_problem);
+            }
         }
-        if (std::rename(temp_path, capture_path) != 0) {
-            std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
-            return fail_capture();
+        if (all_written && !finished) {
+            std::snprintf(why, sizeof why, "%s", encoder_problem);
         }
+        if (finished && std::rename(temp_path, capture_path) != 0) {
+            std::snprintf(why, sizeof why, "cannot write %s: %s", capture_path, std::strerror(errno));
+            finished = false;
+        }
+        if (!finished) {
+            std::remove(temp_path);
+            std::fprintf(stderr, "capture: %s not finished: %s\n", capture_path, why);
+            return CAPTURE_FAILURE_STATUS;
+        }
+    } else if (!all_written) {
+        std::fprintf(stderr, "capture: %s not finished after %lld frames written: %s\n", capture_path,
+                     static_cast<long long>(frames_written()), why);
+        return CAPTURE_FAILURE_STATUS;
     }
-    std::fprintf(stderr, "capture: wrote %lld frames at %lld/%lld per second, show time %.3f to %.3f s, to %s\n",
-                 static_cast<long long>(capture_end - capture_first), static_cast<long long>(fixed_step_rate),
-                 static_cast<long long>(fixed_step_ticks), capture_frame_time(capture_first),
-                 capture_frame_time(capture_end - 1), capture_path);
+    std::fprintf(stderr, "capture: wrote %lld frames of %dx%d at %lld/%lld per second, show time %.3f to %.3f s, to %s\n",
+                 static_cast<long long>(capture_end - capture_first), capture_width, capture_height,
+                 static_cast<long long>(fixed_step_rate), static_cast<long long>(fixed_step_ticks),
+                 capture_frame_time(capture_first), capture_frame_time(capture_end - 1), capture_path);
     return 0;
+}
+
+// The set-up after the checks: the window, the encoder and the writer. False after one line,
+// with the video's temporary file removed.
+static bool start_capture()
+{
+    const bool video = capture_container != VideoContainer::none;
+    int encoder_fd = -1;
+    bool ok = open_capture_window();
+    ok = ok && (!video || start_encoder(ffmpeg_path, temp_path, capture_container, capture_width,
+                                        capture_height, capture_frame_time(capture_first),
+                                        capture_frame_time(capture_end) - capture_frame_time(capture_first),
+                                        capture_with_music, &encoder_fd));
+    ok = ok && start_frame_writer(capture_width, capture_height, encoder_fd, capture_path);
+    if (!ok && video) {
+        kill_encoder();
+        std::remove(temp_path);
+    }
+    return ok;
 }
 
 int run_capture()
@@ -506,11 +406,8 @@ int run_capture()
     sigaction(SIGINT, &interrupt, nullptr);
     sigaction(SIGTERM, &interrupt, nullptr);
 
-    if (!open_capture_window()) {
-        return fail_capture();
-    }
-    if (capture_video && !start_encoder(capture_first, capture_end, capture_with_music)) {
-        return fail_capture();
+    if (!start_capture()) {
+        return CAPTURE_FAILURE_STATUS;
     }
     return finish_capture(capture_frames());
 }

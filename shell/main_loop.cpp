@@ -9,11 +9,45 @@
 #include "shell/window.h"
 #include "compositing/radial_blur.h"
 #include "sequencer/demo.h"
+#include <cerrno>
+#include <ctime>
+
+double max_frames_per_second = 0.0;
 
 void end_frame()
 {
     advance_demo_clock();
     swap_buffers();
+}
+
+static int64_t monotonic_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void wait_for_frame_slot()
+{
+    static int64_t first_slot = 0;   // ns on the monotonic clock
+    static int64_t slots_since = 0;  // slots since first_slot
+    if (max_frames_per_second <= 0.0) {
+        return;
+    }
+    const double period = 1e9 / max_frames_per_second;
+    const int64_t now = monotonic_ns();
+    ++slots_since;
+    int64_t next = first_slot + static_cast<int64_t>(static_cast<double>(slots_since) * period);
+    // The first frame, or one more than a slot late (a stall, a slow frame): no burst of
+    // frames to catch up, the slots start again here.
+    if (first_slot == 0 || now > next + static_cast<int64_t>(period)) {
+        first_slot = now;
+        slots_since = 0;
+        return;
+    }
+    const timespec until = {static_cast<time_t>(next / 1000000000), static_cast<long>(next % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 PassResult run_loop_pass(int* exit_code)
@@ -35,6 +69,7 @@ PassResult run_loop_pass(int* exit_code)
         done = true;
     } else {
         end_frame();
+        wait_for_frame_slot();
     }
 
     if (key_down[VK_SPACE]) {
@@ -46,7 +81,7 @@ PassResult run_loop_pass(int* exit_code)
         key_down[VK_F1] = false;
         close_window();
         fullscreen = !fullscreen;
-        if (!open_window(window_title, SHOW_WIDTH, SHOW_HEIGHT, 32, fullscreen)) {
+        if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {
             return PassResult::window_lost;
         }
     }
@@ -74,8 +109,9 @@ int demo_main(int argc, char** argv)
             fullscreen = false;
         }
     } else {
-        fullscreen = mode_choice == ModeChoice::fullscreen_mode;
+        fullscreen = mode_choice != ModeChoice::windowed_mode;
     }
+    desktop_fullscreen = mode_choice == ModeChoice::desktop_mode;
 
     // A window that cannot be opened has been reported and torn down already.
     if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {

@@ -3,6 +3,8 @@
 // none is pending, acting on Escape, space and F1 between frames.
 #pragma once
 
+extern double max_frames_per_second;  // --max-fps: live frames a second at most; 0 = unpaced
+
 // One pass of the loop: takes one pending event, or draws and shows one frame and acts on
 // the keys. go_on: run another pass; loop_ended: the loop is over (exit_code set when a
 // quit message ended it); window_lost: re-opening after F1 failed, nothing is left open.
@@ -12,6 +14,9 @@ PassResult run_loop_pass(int* exit_code);
 // The end of every frame that goes on, live or captured: the clock is read for the next
 // frame, then the frame just drawn is shown.
 void end_frame();
+// With max_frames_per_second set, waits for the next of its slots, counted from the first
+// call without drift; a frame that came too late starts the count again from itself.
+void wait_for_frame_slot();
 
 // The whole program: reads the options, then asks "FullScreen?", opens the window and runs
 // the loop, or captures the show to a file. Returns only when the options end the program

@@ -1,7 +1,11 @@
-// Command-line options: the mode of the first window, the fixed-step clock, the capture
-// to a file, help and version. Anything not understood ends the program with one usage line.
+// Command-line options: the mode and size of the first window, the fixed-step clock, the
+// pacing of live play, multisampling, the capture to a file, help and version. Parsed with
+// getopt_long; anything not understood ends the program with one usage line.
 #include "shell/options.h"
 #include "shell/clock.h"
+#include "shell/main_loop.h"
+#include "shell/window.h"
+#include <getopt.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,35 +15,47 @@ ModeChoice mode_choice = ModeChoice::ask_user;
 const char* capture_path = nullptr;
 double capture_from = 0.0;
 double capture_to = -1.0;
+bool capture_overwrite = false;
 
 static const char USAGE[] =
-    "usage: qorvel-demo [--windowed | --fullscreen] [--fps N[/D]] "
-    "[--capture PATH [--from T] [--to T]] [--help] [--version]";
+    "usage: qorvel-demo [--windowed | --fullscreen | --desktop] [--size WxH] [--max-fps N] "
+    "[--msaa N] [--fps N[/D]] [--capture PATH [--from T] [--to T] [--overwrite]] [--help] "
+    "[--version]";
 
 static const char HELP[] =
-    "Qorvel demo: a real-time OpenGL show with music, 640x480, run from the folder that\n"
-    "holds data/ and the soundtrack.\n"
+    "Qorvel demo: a real-time OpenGL show with music, drawn in 4:3 at any size, run from the\n"
+    "folder that holds data/ and the soundtrack.\n"
     "\n"
-    "  --windowed     open a 640x480 window without asking \"FullScreen?\"\n"
-    "  --fullscreen   switch the display to 640x480 without asking \"FullScreen?\"\n"
+    "  --windowed     open a window without asking \"FullScreen?\"\n"
+    "  --fullscreen   switch the display to the window's size (640x480) without asking\n"
+    "  --desktop      fill the screen at the desktop's own resolution, without a mode change;\n"
+    "                 the picture is scaled and centred (F1 toggles with a window)\n"
+    "  --size WxH     size of the window, of the display mode, or of the capture\n"
+    "                 (default 640x480); the 4:3 picture is centred, with black bars\n"
+    "  --max-fps N    live play: at most N frames a second (per-frame motion then looks\n"
+    "                 the same on a 60, 144 or 240 Hz display; 60 matches the original)\n"
+    "  --msaa N       multisampling with N samples a pixel (2, 4, 8 or 16) where the driver\n"
+    "                 offers it\n"
     "  --fps N[/D]    fixed-step clock: frame n is drawn at n*D/N seconds instead of\n"
     "                 following the real clock (N and D from 1 to 1000000)\n"
     "  --capture PATH renders the show without a display or sound output, frame by\n"
-    "                 frame at the --fps rate (60 if not given), into PATH: an H.264/AAC\n"
-    "                 MP4 with the soundtrack (made by ffmpeg), or numbered PNG frames\n"
-    "                 frame_NNNNNN.png (N = frame number) when PATH ends in '/'\n"
+    "                 frame at the --fps rate (60 if not given), into PATH: a video with the\n"
+    "                 soundtrack made by ffmpeg, its container from the extension (.mp4,\n"
+    "                 .mov or .mkv: H.264 and AAC; .webm: VP9 and Opus), or numbered PNG\n"
+    "                 frames frame_NNNNNN.png (N = frame number) when PATH ends in '/'\n"
     "  --from T       with --capture: write only frames from T seconds of show time on\n"
     "                 (every frame before is still drawn, unseen)\n"
     "  --to T         with --capture: stop before T seconds of show time instead of at\n"
     "                 the end of the show\n"
-    "  --help         print this help and exit\n"
+    "  --overwrite    with --capture: replace files that exist (refused otherwise)\n"
+    "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "Keys: Escape ends the show, F1 switches between fullscreen and window,\n"
     "space records a sync tick (written to sync.log at the end).\n";
 
-// A whole decimal number from 1 to FPS_LIMIT, nothing else.
-static bool parse_count(const char* text, const char* end, int64_t* value)
+// A whole decimal number from 1 to limit, nothing else.
+static bool parse_count(const char* text, const char* end, int64_t limit, int64_t* value)
 {
     if (text == end) {
         return false;
@@ -50,7 +66,7 @@ static bool parse_count(const char* text, const char* end, int64_t* value)
             return false;
         }
         v = v * 10 + (*c - '0');
-        if (v > FPS_LIMIT) {
+        if (v > limit) {
             return false;
         }
     }
@@ -68,10 +84,10 @@ static bool parse_fps(const char* text)
     int64_t rate = 0;
     int64_t ticks = 1;
     if (slash) {
-        if (!parse_count(text, slash, &rate) || !parse_count(slash + 1, end, &ticks)) {
+        if (!parse_count(text, slash, FPS_LIMIT, &rate) || !parse_count(slash + 1, end, FPS_LIMIT, &ticks)) {
             return false;
         }
-    } else if (!parse_count(text, end, &rate)) {
+    } else if (!parse_count(text, end, FPS_LIMIT, &rate)) {
         return false;
     }
     fixed_step_rate = rate;
@@ -79,18 +95,45 @@ static bool parse_fps(const char* text)
     return true;
 }
 
-// Seconds of show time: a plain decimal number from 0 to CAPTURE_TIME_LIMIT.
-static bool parse_time(const char* text, double* value)
+// "WIDTHxHEIGHT", each a whole number within the size bounds.
+static bool parse_size(const char* text)
+{
+    const char* x = std::strchr(text, 'x');
+    int64_t width = 0;
+    int64_t height = 0;
+    if (!x || !parse_count(text, x, SIZE_MAX_EDGE, &width) ||
+        !parse_count(x + 1, text + std::strlen(text), SIZE_MAX_EDGE, &height) ||
+        width < SIZE_MIN_WIDTH || height < SIZE_MIN_HEIGHT) {
+        return false;
+    }
+    window_width = static_cast<int>(width);
+    window_height = static_cast<int>(height);
+    return true;
+}
+
+// A plain decimal number from `low` (excluded when `low_excluded`) to `high`.
+static bool parse_number(const char* text, double low, bool low_excluded, double high, double* value)
 {
     if (*text < '0' || *text > '9') {
         return false;
     }
     char* end = nullptr;
     double v = std::strtod(text, &end);
-    if (*end != '\0' || !std::isfinite(v) || v > CAPTURE_TIME_LIMIT) {
+    if (*end != '\0' || !std::isfinite(v) || v < low || (low_excluded && v == low) || v > high) {
         return false;
     }
     *value = v;
+    return true;
+}
+
+static bool parse_msaa(const char* text)
+{
+    int64_t samples = 0;
+    if (!parse_count(text, text + std::strlen(text), MSAA_LIMIT, &samples) ||
+        (samples & (samples - 1)) != 0 || samples < 2) {
+        return false;
+    }
+    multisample_count = static_cast<int>(samples);
     return true;
 }
 
@@ -100,57 +143,139 @@ static OptionsVerdict usage_error(const char* what, const char* option)
     return OptionsVerdict::exit_usage;
 }
 
+static OptionsVerdict usage_conflict(const char* what)
+{
+    std::fprintf(stderr, "qorvel-demo: %s; %s\n", what, USAGE);
+    return OptionsVerdict::exit_usage;
+}
+
+enum OptionId {
+    OPTION_HELP = 'h',
+    OPTION_WINDOWED = 256,
+    OPTION_FULLSCREEN,
+    OPTION_DESKTOP,
+    OPTION_SIZE,
+    OPTION_MAX_FPS,
+    OPTION_MSAA,
+    OPTION_FPS,
+    OPTION_CAPTURE,
+    OPTION_FROM,
+    OPTION_TO,
+    OPTION_OVERWRITE,
+    OPTION_VERSION,
+};
+
+static const option LONG_OPTIONS[] = {
+    {"windowed", no_argument, nullptr, OPTION_WINDOWED},
+    {"fullscreen", no_argument, nullptr, OPTION_FULLSCREEN},
+    {"desktop", no_argument, nullptr, OPTION_DESKTOP},
+    {"size", required_argument, nullptr, OPTION_SIZE},
+    {"max-fps", required_argument, nullptr, OPTION_MAX_FPS},
+    {"msaa", required_argument, nullptr, OPTION_MSAA},
+    {"fps", required_argument, nullptr, OPTION_FPS},
+    {"capture", required_argument, nullptr, OPTION_CAPTURE},
+    {"from", required_argument, nullptr, OPTION_FROM},
+    {"to", required_argument, nullptr, OPTION_TO},
+    {"overwrite", no_argument, nullptr, OPTION_OVERWRITE},
+    {"help", no_argument, nullptr, OPTION_HELP},
+    {"version", no_argument, nullptr, OPTION_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
 OptionsVerdict parse_options(int argc, char** argv)
 {
-    const char* from_or_to = nullptr;  // the last of --from and --to given, if any
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--windowed") == 0) {
-            mode_choice = ModeChoice::windowed_mode;
-        } else if (std::strcmp(arg, "--fullscreen") == 0) {
-            mode_choice = ModeChoice::fullscreen_mode;
-        } else if (std::strcmp(arg, "--help") == 0) {
+    const char* mode_option = nullptr;  // the window mode option given, if any
+    const char* from_or_to = nullptr;   // the last of --from and --to given, if any
+    const char* live_only = nullptr;    // an option that applies to live play only
+    // Nothing is printed by getopt itself: every complaint is the one usage line. Parsing
+    // stops at the first argument that is not an option ('+'), which is then refused.
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        const int id = getopt_long(argc, argv, "+:h", LONG_OPTIONS, nullptr);
+        if (id == -1) {
+            break;
+        }
+        const char* given = argv[optind - 1];
+        switch (id) {
+        case OPTION_WINDOWED:
+        case OPTION_FULLSCREEN:
+        case OPTION_DESKTOP:
+            if (mode_option) {
+                std::fprintf(stderr, "qorvel-demo: %s and %s do not go together; %s\n", mode_option,
+                             given, USAGE);
+                return OptionsVerdict::exit_usage;
+            }
+            mode_option = given;
+            mode_choice = id == OPTION_WINDOWED     ? ModeChoice::windowed_mode
+                          : id == OPTION_FULLSCREEN ? ModeChoice::fullscreen_mode
+                                                    : ModeChoice::desktop_mode;
+            break;
+        case OPTION_SIZE:
+            if (!parse_size(optarg)) {
+                return usage_error("bad size (WIDTHxHEIGHT from 320x240 to 8192x8192)", optarg);
+            }
+            break;
+        case OPTION_MAX_FPS:
+            if (!parse_number(optarg, 0.0, true, MAX_FPS_LIMIT, &max_frames_per_second)) {
+                return usage_error("bad frame rate limit (frames a second, above 0, up to 1000)", optarg);
+            }
+            live_only = "--max-fps";
+            break;
+        case OPTION_MSAA:
+            if (!parse_msaa(optarg)) {
+                return usage_error("bad sample count (2, 4, 8 or 16)", optarg);
+            }
+            break;
+        case OPTION_FPS:
+            if (!parse_fps(optarg)) {
+                return usage_error("bad frame rate", optarg);
+            }
+            break;
+        case OPTION_CAPTURE:
+            if (optarg[0] == '\0') {
+                return usage_error("missing path after", "--capture");
+            }
+            capture_path = optarg;
+            break;
+        case OPTION_FROM:
+        case OPTION_TO:
+            if (!parse_number(optarg, 0.0, false, CAPTURE_TIME_LIMIT, id == OPTION_FROM ? &capture_from : &capture_to)) {
+                return usage_error("bad time (seconds of show time)", optarg);
+            }
+            from_or_to = id == OPTION_FROM ? "--from" : "--to";
+            break;
+        case OPTION_OVERWRITE:
+            capture_overwrite = true;
+            break;
+        case OPTION_HELP:
             std::printf("%s\n\n%s", USAGE, HELP);
             return OptionsVerdict::exit_success;
-        } else if (std::strcmp(arg, "--version") == 0) {
+        case OPTION_VERSION:
             std::printf("qorvel-demo %s\n", QORVEL_VERSION);
             return OptionsVerdict::exit_success;
-        } else if (std::strcmp(arg, "--fps") == 0) {
-            if (i + 1 >= argc) {
-                return usage_error("missing value after", arg);
-            }
-            ++i;
-            if (!parse_fps(argv[i])) {
-                return usage_error("bad frame rate", argv[i]);
-            }
-        } else if (std::strncmp(arg, "--fps=", 6) == 0) {
-            if (!parse_fps(arg + 6)) {
-                return usage_error("bad frame rate", arg + 6);
-            }
-        } else if (std::strcmp(arg, "--capture") == 0) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                return usage_error("missing path after", arg);
-            }
-            capture_path = argv[++i];
-        } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
-            if (i + 1 >= argc) {
-                return usage_error("missing time after", arg);
-            }
-            ++i;
-            if (!parse_time(argv[i], arg[2] == 'f' ? &capture_from : &capture_to)) {
-                return usage_error("bad time (seconds of show time)", argv[i]);
-            }
-            from_or_to = arg;
-        } else {
-            return usage_error("unknown option", arg);
+        case ':':
+            return usage_error("missing value after", given);
+        default:
+            return usage_error("unknown option", given);
         }
+    }
+    if (optind < argc) {
+        return usage_error("unexpected argument", argv[optind]);
     }
     if (from_or_to && !capture_path) {
         std::fprintf(stderr, "qorvel-demo: %s applies only with --capture; %s\n", from_or_to, USAGE);
         return OptionsVerdict::exit_usage;
     }
-    if (capture_path && mode_choice == ModeChoice::fullscreen_mode) {
-        return usage_error("a capture is drawn off screen, not with", "--fullscreen");
+    if (capture_overwrite && !capture_path) {
+        return usage_conflict("--overwrite applies only with --capture");
+    }
+    if (capture_path && (mode_choice == ModeChoice::fullscreen_mode || mode_choice == ModeChoice::desktop_mode)) {
+        return usage_error("a capture is drawn off screen, not with", mode_option);
+    }
+    if (capture_path && live_only) {
+        std::fprintf(stderr, "qorvel-demo: %s paces live play, not a capture; %s\n", live_only, USAGE);
+        return OptionsVerdict::exit_usage;
     }
     if (capture_to >= 0.0 && capture_to <= capture_from) {
         std::fprintf(stderr, "qorvel-demo: --to %g does not lie after --from %g; %s\n",

@@ -1,9 +1,10 @@
 // Command-line options of qorvel-demo. Without any the program asks "FullScreen?" and
-// reads the performance counter; the options skip the question, fix the frame step or
-// capture the show to a file instead of showing it.
+// reads the performance counter; the options skip the question, choose the window's size
+// and kind, fix the frame step, pace live play, or capture the show to a file instead of
+// showing it.
 #pragma once
 
-enum class ModeChoice { ask_user, windowed_mode, fullscreen_mode };
+enum class ModeChoice { ask_user, windowed_mode, fullscreen_mode, desktop_mode };
 extern ModeChoice mode_choice;  // how the first window's mode is chosen
 
 extern const char* capture_path;  // --capture: video file, or folder for PNG frames when it
@@ -11,13 +12,21 @@ extern const char* capture_path;  // --capture: video file, or folder for PNG fr
 extern double capture_from;       // --from, seconds of show time: first moment written out
 extern double capture_to;         // --to, seconds of show time: written frames lie before it;
                                   // negative: to the end of the show
+extern bool capture_overwrite;    // --overwrite: an existing file of the capture may be replaced
 
 enum class OptionsVerdict { run, exit_success, exit_usage };
 
 constexpr int FPS_LIMIT = 1000000;  // largest N and D of --fps N/D
 constexpr int USAGE_EXIT_STATUS = 2;
 constexpr double CAPTURE_TIME_LIMIT = 1000000.0;  // largest --from and --to, seconds
+constexpr int SIZE_MIN_WIDTH = 320;     // --size bounds, pixels: the blur's 128x128 corner must
+constexpr int SIZE_MIN_HEIGHT = 240;    // fit inside the picture
+constexpr int SIZE_MAX_EDGE = 8192;
+constexpr double MAX_FPS_LIMIT = 1000.0;  // largest --max-fps
+constexpr int MSAA_LIMIT = 16;            // largest --msaa
 
-// Reads the options into mode_choice, the capture settings and the fixed-step clock. --help and --version print
-// on stdout (exit_success); a bad option prints one usage line on stderr (exit_usage).
+// Reads the options into mode_choice, the window's size (window_width, window_height), the
+// capture settings, the pacing, the multisampling and the fixed-step clock. --help and
+// --version print on stdout (exit_success); a bad option prints one usage line on stderr
+// (exit_usage). Long options take their value as "--size 1920x1080" or "--size=1920x1080".
 OptionsVerdict parse_options(int argc, char** argv);

@@ -2,6 +2,7 @@
 // in a fixed order with a message box for each failure, teardown, the event handler that
 // plays the part of the window procedure, and the perspective projection.
 #include "shell/window.h"
+#include "shell/show_view.h"
 #include "compositing/radial_blur.h"
 #include "music/music.h"
 #include "sequencer/demo.h"
@@ -16,6 +17,8 @@ SDL_Window* main_window = nullptr;
 SDL_Window* device_context = nullptr;
 SDL_GLContext gl_context = nullptr;
 bool fullscreen = true;
+bool desktop_fullscreen = false;
+int multisample_count = 0;
 bool window_active = true;
 bool key_down[KEY_COUNT] = {};
 float field_of_view = 45.0f;
@@ -114,9 +117,43 @@ static bool request_pixel_format()
     ok = SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, pixel_format.depth_bits) == 0 && ok;
     ok = SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, pixel_format.stencil_bits) == 0 && ok;
     ok = SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, pixel_format.double_buffer ? 1 : 0) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample_count > 0 ? 1 : 0) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample_count) == 0 && ok;
     // Everything is drawn with the fixed-function pipeline of GL 1.1.
     ok = SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) == 0 && ok;
     return ok;
+}
+
+// The samples the context has, against those asked for: one line when fewer were given.
+static void report_multisampling()
+{
+    if (multisample_count <= 0) {
+        return;
+    }
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (samples < multisample_count) {
+        std::fprintf(stderr, "shell: %dx multisampling is not offered here; drawing with %d samples\n",
+                     multisample_count, samples);
+    }
+}
+
+// Whether the frame's alpha reaches the screen: a window system that composites with it
+// (Wayland) and a frame buffer that keeps alpha. Read once per context.
+static bool frame_alpha_matters = false;
+
+// Fits the picture to the drawable's pixels, which differ from the window's points on a
+// scaled desktop.
+static void fit_to_drawable()
+{
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(main_window, &w, &h);
+    fit_show_view(w, h);
+    GLint alpha_bits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    frame_alpha_matters = alpha_bits > 0 && driver && SDL_strcmp(driver, "wayland") == 0;
 }
 
 static bool fail_open(const char* text)
@@ -157,8 +194,10 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
         return false;
     }
 
+    // Desktop fullscreen keeps the display's own mode, so there is nothing to refuse.
+    const bool mode_change = fullscreen && !desktop_fullscreen;
     SDL_DisplayMode mode{};
-    if (fullscreen && !find_display_mode(width, height, bits, &mode)) {
+    if (mode_change && !find_display_mode(width, height, bits, &mode)) {
         if (ask_yes_no("The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. "
                        "Use Windowed Mode Instead?",
                        "Tesk GL", BOX_EXCLAMATION) == BoxAnswer::yes) {
@@ -169,9 +208,10 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
         }
     }
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    // The drawable has the display's own pixels also where the desktop scales windows.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN;
+        flags |= desktop_fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
     } else {
         flags |= SDL_WINDOW_RESIZABLE;
     }
@@ -183,13 +223,35 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
         return fail_open("Can't Set The PixelFormat.");
     }
 
+    // Desktop fullscreen covers the display's bounds, also where no window manager is
+    // there to make it so.
+    SDL_Rect bounds{0, 0, width, height};
+    if (fullscreen && desktop_fullscreen && SDL_GetDisplayBounds(0, &bounds) == 0) {
+        width = bounds.w;
+        height = bounds.h;
+    }
     // SDL sizes are client sizes; the window's top-left corner is the screen's.
-    main_window = SDL_CreateWindow(title, 0, 0, width, height, flags);
+    main_window = SDL_CreateWindow(title, bounds.x, bounds.y, width, height, flags);
+    // Without a visual of that many samples, fewer are tried, then none.
+    const int samples_asked = multisample_count;
+    while (!main_window && multisample_count > 0) {
+        multisample_count = multisample_count > 2 ? multisample_count / 2 : 0;
+        if (!request_pixel_format()) {
+            return fail_open("Can't Set The PixelFormat.");
+        }
+        main_window = SDL_CreateWindow(title, bounds.x, bounds.y, width, height, flags);
+    }
+    if (main_window && multisample_count == 0 && samples_asked > 0) {
+        std::fprintf(stderr, "shell: %dx multisampling is not offered here; drawing without it\n", samples_asked);
+    } else if (main_window && multisample_count < samples_asked) {
+        std::fprintf(stderr, "shell: %dx multisampling is not offered here; drawing with %dx\n",
+                     samples_asked, multisample_count);
+    }
     if (!main_window) {
         return fail_open("Window Creation Error.");
     }
     // The mode change itself happens when the window is shown.
-    if (fullscreen && SDL_SetWindowDisplayMode(main_window, &mode) != 0) {
+    if (mode_change && fullscreen && SDL_SetWindowDisplayMode(main_window, &mode) != 0) {
         return fail_open("Window Creation Error.");
     }
     device_context = main_window;
@@ -203,6 +265,7 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
     }
     // One frame per display refresh where the driver allows it; otherwise the loop runs free.
     SDL_GL_SetSwapInterval(1);
+    report_multisampling();
 
     SDL_ShowWindow(main_window);
     // SDL applies the cursor's visibility to the windows that exist when it is set.
@@ -212,7 +275,8 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
     SDL_RaiseWindow(main_window);
     SDL_DisableScreenSaver();
 
-    set_projection(width, height);
+    fit_to_drawable();
+    set_projection(SHOW_WIDTH, SHOW_HEIGHT);
 
     if (!init_demo()) {
         return fail_open("Initialization Failed.");
@@ -321,8 +385,13 @@ void handle_window_event(const SDL_Event& event)
         case SDL_WINDOWEVENT_MAXIMIZED:
             window_active = true;
             break;
+        // The picture keeps its 4:3 shape whatever the window's: it is fitted to the new
+        // drawable and the show's own projection is set again.
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            set_projection(event.window.data1, event.window.data2);
+            if (gl_context) {
+                fit_to_drawable();
+            }
+            set_projection(SHOW_WIDTH, SHOW_HEIGHT);
             break;
         default:
             break;
@@ -350,7 +419,7 @@ void set_projection(int width, int height)
     if (height == 0) {
         height = 1;
     }
-    glViewport(0, 0, width, height);
+    set_show_viewport(width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(field_of_view, static_cast<GLfloat>(width) / static_cast<GLfloat>(height),
@@ -361,10 +430,11 @@ void set_projection(int width, int height)
 
 void set_render_texture_viewport()
 {
-    glViewport(0, 0, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE);
+    glViewport(show_view.x, show_view.y, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE);
 }
 
 void swap_buffers()
 {
+    finish_show_picture(frame_alpha_matters);
     SDL_GL_SwapWindow(device_context);
 }

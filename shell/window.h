@@ -30,31 +30,38 @@ struct PixelFormat {
 extern SDL_Window* main_window;          // the window; null while closed
 extern SDL_Window* device_context;       // the window whose buffers are swapped; null while closed
 extern SDL_GLContext gl_context;         // the GL context; null while closed
-extern bool fullscreen;                  // the 640x480 fullscreen mode is in force
+extern bool fullscreen;                  // the program's fullscreen mode is in force
+extern bool desktop_fullscreen;          // fullscreen fills the desktop without a mode change
+extern int multisample_count;            // samples a pixel asked for (--msaa); 0 = none
 extern bool window_active;               // false only while the window is minimised
 extern bool key_down[KEY_COUNT];         // one flag per virtual-key code, set on key-down
 extern float field_of_view;              // vertical field of view, degrees
 extern PixelFormat pixel_format;         // frame buffer attributes, from the first open_window
 extern Uint32 quit_event_type;           // SDL event type of the quit message; user.code = exit code
 
-// Opens the window (changing the display mode first when fullscreen_flag is set), makes its
-// GL context current and then runs the show's whole start-up, init_demo: the loading
-// picture, all 29 pictures, the effects' tables and the music. False after any failure,
-// which has been reported in a box and torn down.
+// Opens the window (changing the display mode first when fullscreen_flag is set, or filling
+// the desktop when desktop_fullscreen is), makes its GL context current, fits the show's
+// picture into its drawable and then runs the show's whole start-up, init_demo: the loading
+// picture, all 29 pictures, the effects' tables and the music. width and height are the
+// client size in points. False after any failure, which has been reported in a box and
+// torn down.
 bool open_window(const char* title, int width, int height, int bits, bool fullscreen_flag);
 // Tears down in a fixed order: the desktop's mode back (when fullscreen), the context, the
 // window. Safe with any part missing. Leaves the music, the keys and the projection alone.
 void close_window();
 // Handles one window event as the window procedure would (keys, activation, size, close).
-// A close request stops the music and posts the quit message.
+// A close request stops the music and posts the quit message; a new size fits the picture
+// to the drawable again.
 void handle_window_event(const SDL_Event& event);
-// Viewport and perspective (field_of_view) for a drawable of that size; leaves the
+// Viewport and perspective (field_of_view) for a width x height stretch of the show's
+// coordinates (640x480: the whole picture, wherever it lies in the drawable); leaves the
 // modelview matrix current and reset to the identity.
 void set_projection(int width, int height);
-// The viewport becomes the render texture's 128x128 corner at the origin; the projection
-// stays, so the whole view is squeezed into it. copy_to_render_texture restores the viewport.
+// The viewport becomes the render texture's 128x128 pixels at the picture's lower-left
+// corner; the projection stays, so the whole view is squeezed into it.
+// copy_to_render_texture restores the viewport.
 void set_render_texture_viewport();
-// Shows the frame drawn in the back buffer.
+// Shows the frame drawn in the back buffer, with black bars around the picture.
 void swap_buffers();
 
 // Gives the desktop back its own display mode and shows the cursor; safe to call at any

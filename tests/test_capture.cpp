@@ -4,9 +4,14 @@
 // QORVEL_UPDATE_GOLDEN=1 (script/update-golden) writes the references instead.
 #include "shell/capture.h"
 #include "shell/clock.h"
+#include "shell/main_loop.h"
+#include "shell/show_view.h"
 #include "shell/options.h"
 #include "tests/support/loop_driver.h"
 #include "sequencer/demo.h"
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -14,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,19 +169,24 @@ static std::vector<unsigned char> read_png(const std::string& path)
     return pixels;
 }
 
-static void expect_like_golden(const GoldenFrame& golden)
+struct Difference {
+    double worst_mean;  // the largest of the channels' mean absolute differences, 0..255
+    double share_off;   // share of pixels with a channel off by more than PIXEL_OFF_THRESHOLD
+    bool within_limits(double mean_limit = MEAN_DIFFERENCE_LIMIT, double off_limit = PIXELS_OFF_LIMIT) const
+    {
+        return worst_mean <= mean_limit && share_off <= off_limit;
+    }
+};
+
+// Compares two RGB images of the same number of pixels.
+static Difference difference(const unsigned char* a, const unsigned char* b, int64_t pixel_count)
 {
-    SCOPED_TRACE(golden.name);
-    std::vector<unsigned char> expected = read_png(golden_path(golden.name));
-    ASSERT_EQ(expected.size(), sizeof capture_pixels) << "missing or bad " << golden_path(golden.name)
-                                                      << " (script/update-golden makes it)";
     double sum[3] = {0, 0, 0};
     int64_t pixels_off = 0;
-    const int64_t pixel_count = SHOW_WIDTH * SHOW_HEIGHT;
     for (int64_t p = 0; p < pixel_count; ++p) {
         int worst = 0;
         for (int c = 0; c < 3; ++c) {
-            int d = std::abs(static_cast<int>(capture_pixels[p * 3 + c]) - static_cast<int>(expected[p * 3 + c]));
+            int d = std::abs(static_cast<int>(a[p * 3 + c]) - static_cast<int>(b[p * 3 + c]));
             sum[c] += d;
             worst = std::max(worst, d);
         }
@@ -185,12 +196,21 @@ static void expect_like_golden(const GoldenFrame& golden)
     for (double channel_sum : sum) {
         worst_mean = std::max(worst_mean, channel_sum / static_cast<double>(pixel_count));
     }
-    const double share_off = static_cast<double>(pixels_off) / static_cast<double>(pixel_count);
-    if (worst_mean > MEAN_DIFFERENCE_LIMIT || share_off > PIXELS_OFF_LIMIT) {
+    return {worst_mean, static_cast<double>(pixels_off) / static_cast<double>(pixel_count)};
+}
+
+static void expect_like_golden(const GoldenFrame& golden)
+{
+    SCOPED_TRACE(golden.name);
+    std::vector<unsigned char> expected = read_png(golden_path(golden.name));
+    ASSERT_EQ(expected.size(), static_cast<size_t>(capture_width) * capture_height * 3)
+        << "missing or bad " << golden_path(golden.name) << " (script/update-golden makes it)";
+    const Difference d = difference(capture_pixels, expected.data(), int64_t{SHOW_WIDTH} * SHOW_HEIGHT);
+    if (!d.within_limits()) {
         std::string actual = std::string("/tmp/golden_actual_") + golden.name + ".png";
-        write_png(actual.c_str(), capture_pixels, SHOW_WIDTH, SHOW_HEIGHT);
-        ADD_FAILURE() << "mean difference " << worst_mean << " (limit " << MEAN_DIFFERENCE_LIMIT
-                      << "), pixels off " << share_off << " (limit " << PIXELS_OFF_LIMIT
+        write_png(actual.c_str(), capture_pixels, capture_width, capture_height);
+        ADD_FAILURE() << "mean difference " << d.worst_mean << " (limit " << MEAN_DIFFERENCE_LIMIT
+                      << "), pixels off " << d.share_off << " (limit " << PIXELS_OFF_LIMIT
                       << "); this run's frame: " << actual;
     }
 }
@@ -211,12 +231,175 @@ TEST(GoldenFrames, MatchTheReferences)
         }
         ASSERT_EQ(demo_time, static_cast<float>(capture_frame_time(golden.frame)));
         draw_capture_frame(true);
+        take_capture_frame();
         ++n;
         if (update) {
-            ASSERT_TRUE(write_png(golden_path(golden.name).c_str(), capture_pixels, SHOW_WIDTH, SHOW_HEIGHT));
+            ASSERT_TRUE(write_png(golden_path(golden.name).c_str(), capture_pixels, capture_width, capture_height));
         } else {
             expect_like_golden(golden);
         }
+    }
+    close_window();
+}
+
+// --- The show at other sizes -------------------------------------------------------------
+
+// A target of any size for one frame: a framebuffer object with the window's kind of colour
+// and 16-bit depth, into which the picture is fitted as the shell fits it into a drawable.
+class SizedFrame {
+public:
+    SizedFrame(int width, int height) : width_(width), height_(height), rgb_(static_cast<size_t>(width) * height * 3)
+    {
+        glGenFramebuffers(1, &framebuffer_);
+        glGenRenderbuffers(2, renderbuffers_);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers_[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers_[1]);
+        complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~SizedFrame()
+    {
+        glDeleteFramebuffers(1, &framebuffer_);
+        glDeleteRenderbuffers(2, renderbuffers_);
+    }
+    bool complete() const { return complete_; }
+    // Draws the show's frame at demo_time into this target, with black bars, and reads it
+    // back upright; the window's own fit comes back afterwards. The clock is not moved.
+    const std::vector<unsigned char>& draw()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        // What the bars must not keep; the show's own clear colour is put back.
+        GLfloat clear_colour[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
+        fit_show_view(width_, height_);
+        set_show_viewport(SHOW_WIDTH, SHOW_HEIGHT);
+        draw_frame();
+        finish_show_picture(false);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        std::vector<unsigned char> rows(rgb_.size());
+        glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+        const size_t row = static_cast<size_t>(width_) * 3;
+        for (int y = 0; y < height_; ++y) {
+            std::memcpy(&rgb_[static_cast<size_t>(y) * row], &rows[static_cast<size_t>(height_ - 1 - y) * row], row);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        fit_show_view(capture_width, capture_height);
+        set_show_viewport(SHOW_WIDTH, SHOW_HEIGHT);
+        return rgb_;
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<unsigned char> rgb_;
+    GLuint framebuffer_ = 0;
+    GLuint renderbuffers_[2] = {};
+    bool complete_ = false;
+};
+
+// Each 2x2 block of a 1280x960 image averaged into one pixel of 640x480.
+static std::vector<unsigned char> box_filter_half(const std::vector<unsigned char>& big)
+{
+    std::vector<unsigned char> small(static_cast<size_t>(SHOW_WIDTH) * SHOW_HEIGHT * 3);
+    const size_t big_row = static_cast<size_t>(SHOW_WIDTH) * 2 * 3;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        for (int x = 0; x < SHOW_WIDTH; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = static_cast<size_t>(2 * y) * big_row + static_cast<size_t>(2 * x) * 3 + c;
+                const int sum = big[at] + big[at + 3] + big[at + big_row] + big[at + big_row + 3];
+                small[(static_cast<size_t>(y) * SHOW_WIDTH + x) * 3 + c] = static_cast<unsigned char>((sum + 2) / 4);
+            }
+        }
+    }
+    return small;
+}
+
+// The frame drawn at 640x480 into the lower-left quarter of a black 1280x960 frame, as a
+// window resized without the fit used to show it.
+static std::vector<unsigned char> in_the_corner(const std::vector<unsigned char>& frame)
+{
+    std::vector<unsigned char> big(static_cast<size_t>(SHOW_WIDTH) * 2 * SHOW_HEIGHT * 2 * 3, 0);
+    const size_t row = static_cast<size_t>(SHOW_WIDTH) * 3;
+    for (int y = 0; y < SHOW_HEIGHT; ++y) {
+        std::memcpy(&big[static_cast<size_t>(SHOW_HEIGHT + y) * row * 2], &frame[static_cast<size_t>(y) * row], row);
+    }
+    return big;
+}
+
+// A 1280x960 frame shrunk to 640x480 against the reference: measured on llvmpipe, the worst
+// moment (zeziv) is off by a mean of 0.97 with 0.24 % of pixels off (author logo); the same
+// frame drawn into the lower-left corner, as a resize without the fit showed it, is off by a
+// mean of 3.4 at the least (the dark landscape at 10 s) and far more elsewhere.
+constexpr double SIZE_MEAN_LIMIT = 1.5;
+constexpr double SIZE_OFF_LIMIT = 0.005;
+
+// Moments whose frame follows from the time alone (no per-frame motion), so that drawing it
+// again at another size gives the same picture.
+constexpr int64_t TIME_ONLY_FRAMES[] = {2050, 2250};
+
+// The golden moments drawn at 1280x960 match the 640x480 references once shrunk with a box
+// filter, and not when drawn into a corner; a 1920x1080 frame is the 1440x1080 one of the
+// same moment between black bars of 240 columns.
+TEST(AnySize, FramesMatchTheReferencesAtEverySize)
+{
+    ASSERT_EQ(chdir(SHOW_FOLDER), 0) << SHOW_FOLDER;
+    fixed_step_rate = GOLDEN_FPS;
+    fixed_step_ticks = 1;
+    ASSERT_TRUE(open_capture_window());
+    SizedFrame double_size(1280, 960);
+    SizedFrame wide(1920, 1080);
+    SizedFrame tall(1440, 1080);
+    ASSERT_TRUE(double_size.complete() && wide.complete() && tall.complete());
+    int64_t n = 0;
+    for (const GoldenFrame& golden : GOLDEN_FRAMES) {
+        SCOPED_TRACE(golden.name);
+        for (; n < golden.frame; ++n) {
+            draw_capture_frame(false);
+        }
+        std::vector<unsigned char> expected = read_png(golden_path(golden.name));
+        ASSERT_FALSE(expected.empty());
+        if (std::find(std::begin(TIME_ONLY_FRAMES), std::end(TIME_ONLY_FRAMES), n) != std::end(TIME_ONLY_FRAMES)) {
+            const std::vector<unsigned char> w = wide.draw();
+            const std::vector<unsigned char>& t = tall.draw();
+            int64_t bar_pixels_lit = 0;
+            double inside = 0.0;
+            for (int y = 0; y < 1080; ++y) {
+                for (int x = 0; x < 1920; ++x) {
+                    const size_t at = (static_cast<size_t>(y) * 1920 + x) * 3;
+                    if (x < 240 || x >= 1680) {
+                        bar_pixels_lit += w[at] | w[at + 1] | w[at + 2] ? 1 : 0;
+                    } else {
+                        const size_t in = (static_cast<size_t>(y) * 1440 + (x - 240)) * 3;
+                        for (int c = 0; c < 3; ++c) {
+                            inside += std::abs(static_cast<int>(w[at + c]) - static_cast<int>(t[in + c]));
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(bar_pixels_lit, 0) << "the bars are not black";
+            EXPECT_LE(inside / (1440.0 * 1080 * 3), 0.01) << "1920x1080 differs from 1440x1080 inside";
+        }
+        const Difference big = difference(box_filter_half(double_size.draw()).data(), expected.data(),
+                                          int64_t{SHOW_WIDTH} * SHOW_HEIGHT);
+        const Difference corner = difference(box_filter_half(in_the_corner(expected)).data(),
+                                             expected.data(), int64_t{SHOW_WIDTH} * SHOW_HEIGHT);
+        std::printf("%s: 1280x960 mean %.3f off %.4f; in the corner mean %.3f off %.4f\n", golden.name,
+                    big.worst_mean, big.share_off, corner.worst_mean, corner.share_off);
+        EXPECT_TRUE(big.within_limits(SIZE_MEAN_LIMIT, SIZE_OFF_LIMIT))
+            << "mean " << big.worst_mean << ", off " << big.share_off;
+        EXPECT_FALSE(corner.within_limits(SIZE_MEAN_LIMIT, SIZE_OFF_LIMIT)) << "a frame in the corner passes";
+        end_frame();
+        ++n;
     }
     close_window();
 }

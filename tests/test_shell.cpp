@@ -4,6 +4,7 @@
 #include "shell/clock.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
+#include "shell/show_view.h"
 #include "shell/window.h"
 #include "tests/support/loop_driver.h"
 #include <GL/gl.h>
@@ -169,14 +170,70 @@ TEST_F(ShellTest, SetProjectionSetsViewportAndPerspective)
     EXPECT_EQ(viewport[3], 128);
 }
 
-TEST_F(ShellTest, SizeEventSetsProjection)
+// A new window size fits the picture to the drawable again and sets the show's own 4:3
+// projection: the viewport is never the window's bare size (which, before, put the rest of
+// the frame into a corner after the next render-texture copy).
+TEST_F(ShellTest, SizeEventKeepsTheWholePicture)
 {
+    field_of_view = 45.0f;
+    set_projection(320, 1);
     push_window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 320, 0);
     drain_events();
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 320);
-    EXPECT_EQ(viewport[3], 1);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+    float p[16] = {};
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    EXPECT_NEAR(p[5] / p[0], 640.0 / 480.0, 1e-5);
+}
+
+// The picture is the largest 4:3 rectangle centred in the drawable; the show's viewports and
+// the blur's corner lie inside it, and the scissor keeps clears off the bars.
+TEST_F(ShellTest, PictureFitsCentredIn43)
+{
+    const struct {
+        int drawable_width;
+        int drawable_height;
+        int x, y, width, height;
+    } cases[] = {
+        {640, 480, 0, 0, 640, 480},
+        {1920, 1080, 240, 0, 1440, 1080},
+        {3840, 2160, 480, 0, 2880, 2160},
+        {1440, 1080, 0, 0, 1440, 1080},
+        {1280, 1024, 0, 32, 1280, 960},
+        {1366, 768, 171, 0, 1024, 768},
+        {333, 1000, 0, 375, 333, 249},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.drawable_width << "x" << c.drawable_height);
+        fit_show_view(c.drawable_width, c.drawable_height);
+        EXPECT_EQ(show_view.x, c.x);
+        EXPECT_EQ(show_view.y, c.y);
+        EXPECT_EQ(show_view.width, c.width);
+        EXPECT_EQ(show_view.height, c.height);
+        set_projection(640, 480);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], c.x);
+        EXPECT_EQ(viewport[1], c.y);
+        EXPECT_EQ(viewport[2], c.width);
+        EXPECT_EQ(viewport[3], c.height);
+        set_render_texture_viewport();
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], c.x);
+        EXPECT_EQ(viewport[1], c.y);
+        EXPECT_EQ(viewport[2], 128);
+        EXPECT_EQ(viewport[3], 128);
+        const bool bars = c.width != c.drawable_width || c.height != c.drawable_height;
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), bars ? GL_TRUE : GL_FALSE);
+    }
+    // A drawable without area (a minimised window) keeps the last fit.
+    fit_show_view(0, 0);
+    EXPECT_EQ(show_view.width, 333);
+    fit_show_view(640, 480);
 }
 
 TEST_F(ShellTest, CloseWindowLeavesEveryHandleNullAndCanRunAgain)
@@ -476,7 +533,11 @@ TEST(Options, ParsesTheCommandLine)
         {{}, OptionsVerdict::run, ModeChoice::ask_user, 0, 1},
         {{"--windowed"}, OptionsVerdict::run, ModeChoice::windowed_mode, 0, 1},
         {{"--fullscreen"}, OptionsVerdict::run, ModeChoice::fullscreen_mode, 0, 1},
-        {{"--fullscreen", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed_mode, 0, 1},
+        // Two window modes no longer let the last one win silently.
+        {{"--fullscreen", "--windowed"}, OptionsVerdict::exit_usage, ModeChoice::fullscreen_mode, 0, 1},
+        {{"--desktop"}, OptionsVerdict::run, ModeChoice::desktop_mode, 0, 1},
+        {{"--desktop", "--fullscreen"}, OptionsVerdict::exit_usage, ModeChoice::desktop_mode, 0, 1},
+        {{"-h"}, OptionsVerdict::exit_success, ModeChoice::ask_user, 0, 1},
         {{"--fps", "60"}, OptionsVerdict::run, ModeChoice::ask_user, 60, 1},
         {{"--fps", "30000/1001", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed_mode, 30000, 1001},
         {{"--fps=25"}, OptionsVerdict::run, ModeChoice::ask_user, 25, 1},
@@ -518,6 +579,81 @@ TEST(Options, ParsesTheCommandLine)
         EXPECT_EQ(out.empty(), verdict != OptionsVerdict::exit_success) << out;
     }
     fixed_step_rate = 0;
+}
+
+// Size, pacing and multisampling: each value in both spellings, and every bad one refused
+// with one usage line.
+TEST(Options, SizePacingAndMultisampling)
+{
+    const struct {
+        std::vector<const char*> args;
+        OptionsVerdict verdict;
+        int width;
+        int height;
+        double max_fps;
+        int samples;
+    } cases[] = {
+        {{}, OptionsVerdict::run, 640, 480, 0.0, 0},
+        {{"--size", "1920x1080"}, OptionsVerdict::run, 1920, 1080, 0.0, 0},
+        {{"--size=3840x2160", "--desktop"}, OptionsVerdict::run, 3840, 2160, 0.0, 0},
+        {{"--size", "1919x1079"}, OptionsVerdict::run, 1919, 1079, 0.0, 0},
+        {{"--max-fps", "60"}, OptionsVerdict::run, 640, 480, 60.0, 0},
+        {{"--max-fps=59.94", "--windowed"}, OptionsVerdict::run, 640, 480, 59.94, 0},
+        {{"--msaa", "4"}, OptionsVerdict::run, 640, 480, 0.0, 4},
+        {{"--size", "0x0"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--size", "1x1"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--size", "100000x100000"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--size", "8193x4320"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--size", "abc"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--size", "-640x480"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--size", "640x"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--size", "640x480x3"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--size"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--max-fps", "0"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--max-fps", "-30"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--max-fps", "fast"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--max-fps", "1e9"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--max-fps", "60", "--capture", "a.mp4"}, OptionsVerdict::exit_usage, 640, 480, 60.0, 0},
+        {{"--msaa", "3"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--msaa", "0"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--msaa", "32"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--overwrite"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--windowed", "--desktop"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+        {{"--desktop", "--capture", "a.mp4"}, OptionsVerdict::exit_usage, 640, 480, 0.0, 0},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        mode_choice = ModeChoice::ask_user;
+        capture_path = nullptr;
+        capture_overwrite = false;
+        window_width = 640;
+        window_height = 480;
+        max_frames_per_second = 0.0;
+        multisample_count = 0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        OptionsVerdict verdict = parse_args(c.args, &joined);
+        SCOPED_TRACE(joined);
+        testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(verdict, c.verdict);
+        if (verdict == OptionsVerdict::run) {
+            EXPECT_EQ(window_width, c.width);
+            EXPECT_EQ(window_height, c.height);
+            EXPECT_EQ(max_frames_per_second, c.max_fps);
+            EXPECT_EQ(multisample_count, c.samples);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("usage: qorvel-demo"), std::string::npos) << err;
+        }
+    }
+    window_width = 640;
+    window_height = 480;
+    max_frames_per_second = 0.0;
+    multisample_count = 0;
+    capture_path = nullptr;
+    mode_choice = ModeChoice::ask_user;
 }
 
 TEST(DemoMain, BadOptionExitsWithStatusTwoAndOpensNothing)

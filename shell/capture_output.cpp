@@ -1,0 +1,551 @@
+// A capture's frames on their way out: pixel buffer objects read one frame late, a writer
+// thread that sends each frame to ffmpeg's pipe or into a PNG file, and ffmpeg itself.
+#define GL_GLEXT_PROTOTYPES 1
+#include "shell/capture_output.h"
+#include "shell/capture.h"
+#include "shell/clock.h"
+#include "sequencer/show_files.h"
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <png.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+VideoContainer container_for(const char* path)
+{
+    const char* dot = std::strrchr(path, '.');
+    if (!dot || std::strchr(dot, '/')) {
+        return VideoContainer::none;
+    }
+    const struct {
+        const char* extension;
+        VideoContainer container;
+    } known[] = {{".mp4", VideoContainer::mp4}, {".mov", VideoContainer::mov},
+                 {".mkv", VideoContainer::mkv}, {".webm", VideoContainer::webm}};
+    for (const auto& k : known) {
+        if (strcasecmp(dot, k.extension) == 0) {
+            return k.container;
+        }
+    }
+    return VideoContainer::none;
+}
+
+// --- Reading frames back ------------------------------------------------------------------
+
+// Two buffers: while one frame is copied out of one, the next is read into the other.
+constexpr int READ_BUFFER_COUNT = 2;
+
+static GLuint read_buffers[READ_BUFFER_COUNT];
+static int read_width = 0;       // pixels
+static int read_height = 0;
+static int next_read = 0;        // buffer the next read goes into
+static int reads_in_flight = 0;  // queued and not yet taken
+
+bool start_frame_reads(int width, int height)
+{
+    read_width = width;
+    read_height = height;
+    next_read = 0;
+    reads_in_flight = 0;
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(width) * height * 3;
+    glGenBuffers(READ_BUFFER_COUNT, read_buffers);
+    for (GLuint buffer : read_buffers) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    // Rows of width * 3 bytes, packed.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (glGetError() != GL_NO_ERROR) {
+        std::fprintf(stderr, "capture: no room in GL for reading back %dx%d frames\n", width, height);
+        return false;
+    }
+    return true;
+}
+
+void queue_frame_read()
+{
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffers[next_read]);
+    glReadPixels(0, 0, read_width, read_height, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    next_read = (next_read + 1) % READ_BUFFER_COUNT;
+    ++reads_in_flight;
+}
+
+int frames_in_flight()
+{
+    return reads_in_flight;
+}
+
+void take_frame(unsigned char* rgb)
+{
+    const int oldest = (next_read - reads_in_flight + READ_BUFFER_COUNT) % READ_BUFFER_COUNT;
+    --reads_in_flight;
+    const size_t row = static_cast<size_t>(read_width) * 3;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read_buffers[oldest]);
+    const auto* rows = static_cast<const unsigned char*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
+    if (rows) {
+        // GL rows run bottom-up; pictures and video run top-down.
+        for (int y = 0; y < read_height; ++y) {
+            std::memcpy(rgb + static_cast<size_t>(y) * row,
+                        rows + static_cast<size_t>(read_height - 1 - y) * row, row);
+        }
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    } else {
+        std::memset(rgb, 0, row * static_cast<size_t>(read_height));
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+// --- Writing frames out -------------------------------------------------------------------
+
+// Frames handed to the writer and not yet written: a ring of buffers made before the first
+// frame, so nothing is allocated while the show runs.
+constexpr int WRITE_SLOT_COUNT = 3;
+constexpr int PROBLEM_CAPACITY = CAPTURE_PATH_CAPACITY + 256;
+
+struct WriteSlot {
+    unsigned char* rgb;
+    int64_t frame;
+};
+
+static WriteSlot write_slots[WRITE_SLOT_COUNT];
+static int write_width = 0;
+static int write_height = 0;
+static int write_fd = -1;                  // ffmpeg's pipe, or -1 for PNG files
+static const char* write_folder = nullptr; // PNG files go here, path ending in '/'
+static pthread_t writer;
+static bool writer_running = false;
+
+// Shared with the writer thread, under write_lock.
+static pthread_mutex_t write_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t write_changed = PTHREAD_COND_INITIALIZER;
+static int slots_full = 0;           // handed over, not yet written
+static int next_fill = 0;            // slot the main thread fills next
+static bool no_more_frames = false;  // the main thread is done handing over
+static bool abandon_frames = false;  // ... and what is left need not be written
+static bool write_failed = false;
+static int64_t written_count = 0;
+static char write_problem[PROBLEM_CAPACITY];
+
+constexpr int PNG_COMPRESSION_LEVEL = 3;  // zlib level: most of the size gain, little time
+
+// Writes one RGB image as PNG into an open file; false with the reason in `problem`.
+static bool encode_png(FILE* file, const unsigned char* rgb, int width, int height)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t row_bytes = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, rgb + static_cast<size_t>(y) * row_bytes);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// write_png without printing: false with one line in `problem`.
+static bool save_png(const char* path, const unsigned char* rgb, int width, int height,
+                     char* problem, size_t problem_size)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        std::snprintf(problem, problem_size, "cannot write %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    bool ok = encode_png(file, rgb, width, height);
+    // A full disk shows up only when the buffered bytes go out.
+    ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
+    const int saved_errno = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        std::snprintf(problem, problem_size, "cannot write %s: %s", path,
+                      std::strerror(errno != 0 ? errno : saved_errno));
+    }
+    return ok;
+}
+
+bool write_png(const char* path, const unsigned char* rgb, int width, int height)
+{
+    char problem[PROBLEM_CAPACITY];
+    errno = 0;
+    if (!save_png(path, rgb, width, height, problem, sizeof problem)) {
+        std::fprintf(stderr, "capture: %s\n", problem);
+        return false;
+    }
+    return true;
+}
+
+// Each frame goes to a temporary name first, so that a frame file that exists is whole.
+static bool write_numbered_frame(const WriteSlot& slot, char* problem, size_t problem_size)
+{
+    static char frame_path[CAPTURE_PATH_CAPACITY + 32];
+    static char temp_path[CAPTURE_PATH_CAPACITY + 48];
+    std::snprintf(frame_path, sizeof frame_path, "%sframe_%06lld.png", write_folder,
+                  static_cast<long long>(slot.frame));
+    std::snprintf(temp_path, sizeof temp_path, "%s.partial", frame_path);
+    errno = 0;
+    if (!save_png(temp_path, slot.rgb, write_width, write_height, problem, problem_size)) {
+        std::remove(temp_path);
+        return false;
+    }
+    if (std::rename(temp_path, frame_path) != 0) {
+        std::snprintf(problem, problem_size, "cannot write %s: %s", frame_path, std::strerror(errno));
+        std::remove(temp_path);
+        return false;
+    }
+    return true;
+}
+
+static bool send_frame(const WriteSlot& slot, char* problem, size_t problem_size)
+{
+    const unsigned char* bytes = slot.rgb;
+    size_t left = static_cast<size_t>(write_width) * write_height * 3;
+    while (left > 0) {
+        ssize_t sent = write(write_fd, bytes, left);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            std::snprintf(problem, problem_size, "ffmpeg stopped taking frames (%s)",
+                          sent < 0 ? std::strerror(errno) : "closed");
+            return false;
+        }
+        bytes += sent;
+        left -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+static void* run_writer(void*)
+{
+    char problem[PROBLEM_CAPACITY];
+    int next_write = 0;
+    for (;;) {
+        pthread_mutex_lock(&write_lock);
+        while (slots_full == 0 && !no_more_frames) {
+            pthread_cond_wait(&write_changed, &write_lock);
+        }
+        const bool done = slots_full == 0 || abandon_frames;
+        pthread_mutex_unlock(&write_lock);
+        if (done) {
+            return nullptr;
+        }
+        const WriteSlot& slot = write_slots[next_write];
+        problem[0] = '\0';
+        const bool ok = write_fd >= 0 ? send_frame(slot, problem, sizeof problem)
+                                      : write_numbered_frame(slot, problem, sizeof problem);
+        pthread_mutex_lock(&write_lock);
+        if (ok) {
+            ++written_count;
+            --slots_full;
+            next_write = (next_write + 1) % WRITE_SLOT_COUNT;
+        } else {
+            write_failed = true;
+            std::snprintf(write_problem, sizeof write_problem, "%s", problem);
+        }
+        pthread_cond_broadcast(&write_changed);
+        pthread_mutex_unlock(&write_lock);
+        if (!ok) {
+            return nullptr;
+        }
+    }
+}
+
+bool start_frame_writer(int width, int height, int encoder_fd, const char* folder)
+{
+    write_width = width;
+    write_height = height;
+    write_fd = encoder_fd;
+    write_folder = folder;
+    slots_full = 0;
+    next_fill = 0;
+    no_more_frames = false;
+    abandon_frames = false;
+    write_failed = false;
+    written_count = 0;
+    write_problem[0] = '\0';
+    const size_t bytes = static_cast<size_t>(width) * height * 3;
+    for (WriteSlot& slot : write_slots) {
+        std::free(slot.rgb);
+        slot.rgb = static_cast<unsigned char*>(std::malloc(bytes));
+        if (!slot.rgb) {
+            std::fprintf(stderr, "capture: no memory for %dx%d frames\n", width, height);
+            return false;
+        }
+    }
+    // Signals are the main thread's: it stops the capture at a frame boundary.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    const int failed = pthread_create(&writer, nullptr, run_writer, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (failed != 0) {
+        std::fprintf(stderr, "capture: cannot start the frame writer: %s\n", std::strerror(failed));
+        return false;
+    }
+    writer_running = true;
+    return true;
+}
+
+unsigned char* next_frame_to_write()
+{
+    pthread_mutex_lock(&write_lock);
+    while (slots_full == WRITE_SLOT_COUNT && !write_failed) {
+        pthread_cond_wait(&write_changed, &write_lock);
+    }
+    const bool failed = write_failed;
+    pthread_mutex_unlock(&write_lock);
+    return failed ? nullptr : write_slots[next_fill].rgb;
+}
+
+void write_frame(int64_t n)
+{
+    pthread_mutex_lock(&write_lock);
+    write_slots[next_fill].frame = n;
+    next_fill = (next_fill + 1) % WRITE_SLOT_COUNT;
+    ++slots_full;
+    pthread_cond_broadcast(&write_changed);
+    pthread_mutex_unlock(&write_lock);
+}
+
+bool stop_frame_writer(bool abandon)
+{
+    if (!writer_running) {
+        return false;
+    }
+    pthread_mutex_lock(&write_lock);
+    no_more_frames = true;
+    abandon_frames = abandon;
+    pthread_cond_broadcast(&write_changed);
+    pthread_mutex_unlock(&write_lock);
+    pthread_join(writer, nullptr);
+    writer_running = false;
+    return !write_failed && slots_full == 0;
+}
+
+int64_t frames_written()
+{
+    pthread_mutex_lock(&write_lock);
+    const int64_t count = written_count;
+    pthread_mutex_unlock(&write_lock);
+    return count;
+}
+
+const char* frame_writer_problem()
+{
+    return write_problem;
+}
+
+// --- ffmpeg -------------------------------------------------------------------------------
+
+// Finds an executable on PATH; its full name goes to `found`.
+static bool find_on_path(const char* program, char* found, size_t capacity)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || !*path) {
+        return false;
+    }
+    const char* start = path;
+    for (;;) {
+        const char* colon = std::strchr(start, ':');
+        size_t length = colon ? static_cast<size_t>(colon - start) : std::strlen(start);
+        // An empty entry stands for the current folder.
+        int written = length == 0 ? std::snprintf(found, capacity, "./%s", program)
+                                  : std::snprintf(found, capacity, "%.*s/%s", static_cast<int>(length), start, program);
+        struct stat info {};
+        if (written > 0 && static_cast<size_t>(written) < capacity && stat(found, &info) == 0 &&
+            S_ISREG(info.st_mode) && access(found, X_OK) == 0) {
+            return true;
+        }
+        if (!colon) {
+            return false;
+        }
+        start = colon + 1;
+    }
+}
+
+bool find_ffmpeg(char* found, size_t capacity)
+{
+    return find_on_path("ffmpeg", found, capacity);
+}
+
+// The codecs and muxer of each container: H.264 with AAC where players expect it, VP9 with
+// Opus in WebM. The picture goes out as 4:2:0, which every player takes.
+static const char* const H264_VIDEO[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                                         "-pix_fmt", "yuv420p", nullptr};
+static const char* const VP9_VIDEO[] = {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
+                                        "good", "-cpu-used", "4", "-row-mt", "1", "-pix_fmt",
+                                        "yuv420p", nullptr};
+static const char* const AAC_AUDIO[] = {"-c:a", "aac", "-b:a", "192k", nullptr};
+static const char* const OPUS_AUDIO[] = {"-c:a", "libopus", "-b:a", "160k", nullptr};
+static const char* const MP4_MUXER[] = {"-movflags", "+faststart", "-f", "mp4", nullptr};
+static const char* const MOV_MUXER[] = {"-movflags", "+faststart", "-f", "mov", nullptr};
+static const char* const MKV_MUXER[] = {"-f", "matroska", nullptr};
+static const char* const WEBM_MUXER[] = {"-f", "webm", nullptr};
+
+constexpr int ENCODER_ARG_CAPACITY = 80;
+
+static void add_arguments(const char** argv, int* argc, const char* const* list)
+{
+    for (; *list; ++list) {
+        argv[(*argc)++] = *list;
+    }
+}
+
+static pid_t encoder_pid = -1;   // ffmpeg; -1 when not running
+static int encoder_pipe = -1;    // write end of ffmpeg's standard input
+static char encoder_log[CAPTURE_PATH_CAPACITY + 16];
+
+bool start_encoder(const char* ffmpeg, const char* output, VideoContainer container, int width,
+                   int height, double music_from, double music_length, bool with_music,
+                   int* encoder_fd)
+{
+    char rate[48];
+    char size[32];
+    char audio_start[48];
+    char audio_length[48];
+    std::snprintf(rate, sizeof rate, "%lld/%lld", static_cast<long long>(fixed_step_rate),
+                  static_cast<long long>(fixed_step_ticks));
+    std::snprintf(size, sizeof size, "%dx%d", width, height);
+    std::snprintf(audio_start, sizeof audio_start, "%.6f", music_from);
+    std::snprintf(audio_length, sizeof audio_length, "%.6f", music_length);
+
+    // Video: frame n of the pipe is the first frame written plus n. Audio: the music file
+    // from the same show time, cut to the video's length.
+    const char* const video_input[] = {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin",
+                                       "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+                                       size, "-framerate", rate, "-i", "pipe:0", nullptr};
+    const char* const music_input[] = {"-ss", audio_start, "-t", audio_length, "-i", MUSIC_FILE_NAME,
+                                       "-map", "0:v", "-map", "1:a", nullptr};
+    const bool webm = container == VideoContainer::webm;
+    const char* argv[ENCODER_ARG_CAPACITY];
+    int argc = 0;
+    add_arguments(argv, &argc, video_input);
+    if (with_music) {
+        add_arguments(argv, &argc, music_input);
+        add_arguments(argv, &argc, webm ? OPUS_AUDIO : AAC_AUDIO);
+    }
+    add_arguments(argv, &argc, webm ? VP9_VIDEO : H264_VIDEO);
+    add_arguments(argv, &argc,
+                  container == VideoContainer::webm  ? WEBM_MUXER
+                  : container == VideoContainer::mkv ? MKV_MUXER
+                  : container == VideoContainer::mov ? MOV_MUXER
+                                                     : MP4_MUXER);
+    argv[argc++] = output;
+    argv[argc] = nullptr;
+
+    // ffmpeg's own words go to a log of its own, read back only when it fails.
+    const char* temp_folder = std::getenv("TMPDIR");
+    std::snprintf(encoder_log, sizeof encoder_log, "%s/qorvel-ffmpeg-%d.log",
+                  temp_folder && *temp_folder ? temp_folder : "/tmp", static_cast<int>(getpid()));
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "capture: cannot make a pipe to ffmpeg: %s\n", std::strerror(errno));
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 2, encoder_log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int failed = posix_spawn(&encoder_pid, ffmpeg, &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (failed != 0) {
+        close(fds[1]);
+        encoder_pid = -1;
+        std::fprintf(stderr, "capture: cannot start %s: %s\n", ffmpeg, std::strerror(failed));
+        return false;
+    }
+    encoder_pipe = fds[1];
+    *encoder_fd = encoder_pipe;
+    return true;
+}
+
+// The last line ffmpeg wrote to its log, or "" when it wrote nothing.
+static void last_log_line(char* line, int size)
+{
+    line[0] = '\0';
+    FILE* log = std::fopen(encoder_log, "r");
+    if (!log) {
+        return;
+    }
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, log)) {
+        size_t length = std::strcspn(buffer, "\r\n");
+        if (length > 0) {
+            std::snprintf(line, static_cast<size_t>(size), "%.*s", static_cast<int>(length), buffer);
+        }
+    }
+    std::fclose(log);
+}
+
+static void close_encoder_pipe()
+{
+    if (encoder_pipe >= 0) {
+        close(encoder_pipe);
+        encoder_pipe = -1;
+    }
+}
+
+bool finish_encoder(char* problem, int problem_size)
+{
+    problem[0] = '\0';
+    close_encoder_pipe();
+    if (encoder_pid < 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(encoder_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    encoder_pid = -1;
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!finished) {
+        char said[512];
+        last_log_line(said, sizeof said);
+        if (WIFEXITED(status)) {
+            std::snprintf(problem, static_cast<size_t>(problem_size), "ffmpeg failed (status %d)%s%s",
+                          WEXITSTATUS(status), said[0] ? ": " : "", said);
+        } else {
+            std::snprintf(problem, static_cast<size_t>(problem_size), "ffmpeg ended by signal %d%s%s",
+                          WIFSIGNALED(status) ? WTERMSIG(status) : 0, said[0] ? ": " : "", said);
+        }
+    }
+    std::remove(encoder_log);
+    return finished;
+}
+
+void kill_encoder()
+{
+    close_encoder_pipe();
+    if (encoder_pid >= 0) {
+        kill(encoder_pid, SIGKILL);
+        while (waitpid(encoder_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        encoder_pid = -1;
+    }
+    std::remove(encoder_log);
+}

@@ -1,0 +1,58 @@
+// Where a capture's frames go once drawn: read back from GL one frame late into pixel buffer
+// objects (so the rasteriser goes on with the next frame meanwhile), turned upright, and
+// written on a thread of their own, either as raw RGB into ffmpeg's pipe (which muxes the
+// soundtrack into a video whose container follows the file's extension) or as PNG files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The containers a video capture can be, by the path's extension.
+enum class VideoContainer { none, mp4, mov, mkv, webm };
+// The container for a path's extension (case ignored); none when it is not one of them.
+VideoContainer container_for(const char* path);
+
+// --- Reading frames back (main thread, GL context current) ---
+
+// Makes the read-back buffers for width x height frames; false after one line on stderr.
+bool start_frame_reads(int width, int height);
+// Queues the read of the back buffer's whole frame; it completes while the next is drawn.
+void queue_frame_read();
+// Frames queued and not yet taken.
+int frames_in_flight();
+// Takes the oldest queued frame, upright (top row first), into `rgb`; waits for it if needed.
+void take_frame(unsigned char* rgb);
+
+// --- Writing frames out (a thread of its own) ---
+
+// Starts the writer for frames of width x height: into ffmpeg's pipe (encoder_fd >= 0) or as
+// PNG files frame_NNNNNN.png in `folder`. False after one line on stderr.
+bool start_frame_writer(int width, int height, int encoder_fd, const char* folder);
+// A buffer to fill with the next frame to write, waiting while every buffer is being
+// written; null once the writer has failed.
+unsigned char* next_frame_to_write();
+// Hands the buffer from next_frame_to_write over to the writer as frame number n.
+void write_frame(int64_t n);
+// Waits until every frame handed over is written (or abandons the rest when `abandon`), and
+// ends the writer. True when all were written.
+bool stop_frame_writer(bool abandon);
+// Frames written so far, and the writer's problem (a few words without the "capture: " tag;
+// empty when none).
+int64_t frames_written();
+const char* frame_writer_problem();
+
+// --- ffmpeg ---
+
+// Finds ffmpeg on PATH; its full name goes to `found`.
+bool find_ffmpeg(char* found, size_t capacity);
+// Starts ffmpeg reading width x height raw RGB frames at the fixed step on a pipe (its write
+// end into *encoder_fd) and writing `output` in `container`, with the soundtrack from
+// `music_from` seconds for `music_length` seconds when `with_music`. ffmpeg's own words go to
+// a log under TMPDIR, kept only while it runs. False after one line on stderr.
+bool start_encoder(const char* ffmpeg, const char* output, VideoContainer container, int width,
+                   int height, double music_from, double music_length, bool with_music,
+                   int* encoder_fd);
+// Closes the pipe and waits for ffmpeg; true when it finished the file. On failure a few
+// words saying why (ffmpeg's status and its last complaint) go to `problem`.
+bool finish_encoder(char* problem, int problem_size);
+// Ends ffmpeg at once, when the capture stops early.
+void kill_encoder();

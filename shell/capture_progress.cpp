@@ -1,0 +1,162 @@
+// The capture's progress and the estimate of the time left.
+#include "shell/capture_progress.h"
+#include "shell/capture.h"
+#include <unistd.h>
+#include <cstdio>
+#include <ctime>
+
+// Stretches of the show whose frames cost alike, and the cost of one frame in each relative
+// to the others (milliseconds a frame on llvmpipe at 640x480, bench/run's "stretch" rows).
+struct CostStretch {
+    double from;   // seconds of show time
+    double cost;   // relative cost of a frame
+};
+constexpr int STRETCH_COUNT = 11;
+constexpr CostStretch COST_PROFILE[STRETCH_COUNT] = {
+    {0.0, 8.0},          // the landscape under the filter
+    {17.85, 14.0},       // quad chain and tube join
+    {50.765507, 18.0},   // the blurred scroll plane
+    {63.27, 14.0},       // the logos
+    {91.35, 14.0},       // the wide fogged view
+    {118.32, 30.0},      // the cube lattice
+    {125.07, 52.0},      // the lattice twice, blurred
+    {145.36, 3.0},       // the full picture
+    {152.13, 20.0},      // particles, blurred
+    {158.85, 22.0},      // wave grids, blurred, and the greets
+    {212.95845, 4.0},    // credits
+};
+constexpr int MIN_FRAMES_SEEN = 5;          // frames of a stretch before its own cost counts
+constexpr double TERMINAL_INTERVAL = 0.25;  // seconds between redraws of the bar
+constexpr double LINE_INTERVAL = 5.0;       // seconds between plain progress lines
+constexpr int BAR_WIDTH = 30;               // characters
+
+static int64_t progress_first = 0;
+static int64_t progress_end = 0;
+static int64_t stretch_start[STRETCH_COUNT + 1];  // first frame of each stretch; end last
+// Time spent and frames counted per stretch, [stretch][written].
+static double seen_seconds[STRETCH_COUNT][2];
+static int64_t seen_frames[STRETCH_COUNT][2];
+static double total_seconds = 0.0;
+static double last_print = -1.0;          // total_seconds at the latest print
+static bool on_terminal = false;
+
+void start_progress(int64_t first, int64_t end)
+{
+    progress_first = first;
+    progress_end = end;
+    int64_t unused = 0;
+    for (int s = 0; s < STRETCH_COUNT; ++s) {
+        capture_frame_range(COST_PROFILE[s].from, -1.0, &stretch_start[s], &unused);
+    }
+    stretch_start[STRETCH_COUNT] = end;
+    for (int s = 0; s < STRETCH_COUNT; ++s) {
+        seen_seconds[s][0] = seen_seconds[s][1] = 0.0;
+        seen_frames[s][0] = seen_frames[s][1] = 0;
+    }
+    total_seconds = 0.0;
+    last_print = -1.0;
+    on_terminal = isatty(STDERR_FILENO) != 0;
+}
+
+static int stretch_of(int64_t n)
+{
+    int s = 0;
+    while (s + 1 < STRETCH_COUNT && n >= stretch_start[s + 1]) {
+        ++s;
+    }
+    return s;
+}
+
+void count_frame(int64_t n, double seconds)
+{
+    const int written = n >= progress_first ? 1 : 0;
+    seen_seconds[stretch_of(n)][written] += seconds;
+    ++seen_frames[stretch_of(n)][written];
+    total_seconds += seconds;
+}
+
+// Seconds per unit of profile cost among the frames seen that were (not) written; 0 when none.
+static double seconds_per_cost(int written)
+{
+    double seconds = 0.0;
+    double cost = 0.0;
+    for (int s = 0; s < STRETCH_COUNT; ++s) {
+        seconds += seen_seconds[s][written];
+        cost += static_cast<double>(seen_frames[s][written]) * COST_PROFILE[s].cost;
+    }
+    return cost > 0.0 ? seconds / cost : 0.0;
+}
+
+double estimated_seconds_left(int64_t next)
+{
+    double scale[2] = {seconds_per_cost(0), seconds_per_cost(1)};
+    // A kind of frame not met yet is taken to cost what the other kind does.
+    if (scale[0] == 0.0) {
+        scale[0] = scale[1];
+    }
+    if (scale[1] == 0.0) {
+        scale[1] = scale[0];
+    }
+    double left = 0.0;
+    for (int s = 0; s < STRETCH_COUNT; ++s) {
+        const int64_t from = next > stretch_start[s] ? next : stretch_start[s];
+        const int64_t to = progress_end < stretch_start[s + 1] ? progress_end : stretch_start[s + 1];
+        for (int written = 0; written < 2; ++written) {
+            // The part of [from, to) that is (not) written.
+            int64_t a = from;
+            int64_t b = to;
+            if (written) {
+                a = a > progress_first ? a : progress_first;
+            } else {
+                b = b < progress_first ? b : progress_first;
+            }
+            if (b <= a) {
+                continue;
+            }
+            const int64_t seen = seen_frames[s][written];
+            const double per_frame = seen >= MIN_FRAMES_SEEN ? seen_seconds[s][written] / static_cast<double>(seen)
+                                                             : COST_PROFILE[s].cost * scale[written];
+            left += per_frame * static_cast<double>(b - a);
+        }
+    }
+    return left;
+}
+
+void print_progress(int64_t n)
+{
+    const bool last = n + 1 >= progress_end;
+    const double interval = on_terminal ? TERMINAL_INTERVAL : LINE_INTERVAL;
+    if (!last && last_print >= 0.0 && total_seconds - last_print < interval) {
+        return;
+    }
+    last_print = total_seconds;
+    const double left = last ? 0.0 : estimated_seconds_left(n + 1);
+    const double done = total_seconds + left > 0.0 ? total_seconds / (total_seconds + left) : 1.0;
+    const double show = capture_frame_time(n + 1);
+    const int left_seconds = static_cast<int>(left + 0.5);
+    if (on_terminal) {
+        char bar[BAR_WIDTH + 1];
+        const int filled = static_cast<int>(done * BAR_WIDTH);
+        for (int i = 0; i < BAR_WIDTH; ++i) {
+            bar[i] = i < filled ? '#' : '.';
+        }
+        bar[BAR_WIDTH] = '\0';
+        std::fprintf(stderr, "\rcapture: [%s] %3d%%  frame %lld/%lld  show %.1f s  %d:%02d left  %s",
+                     bar, static_cast<int>(done * 100.0), static_cast<long long>(n + 1),
+                     static_cast<long long>(progress_end), show, left_seconds / 60, left_seconds % 60,
+                     last ? "\n" : "");
+    } else {
+        std::fprintf(stderr, "capture: %d%% (frame %lld of %lld, show %.1f s), %d:%02d left\n",
+                     static_cast<int>(done * 100.0), static_cast<long long>(n + 1),
+                     static_cast<long long>(progress_end), show, left_seconds / 60, left_seconds % 60);
+    }
+    std::fflush(stderr);
+}
+
+void end_progress_line()
+{
+    if (on_terminal && last_print >= 0.0) {
+        std::fputc('\n', stderr);
+    }
+    last_print = -1.0;
+}

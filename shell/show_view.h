@@ -1,0 +1,25 @@
+// Where the show lands in the drawable: the show keeps its own 640x480 coordinates, and the
+// largest 4:3 rectangle centred in the drawable shows them, at the drawable's own pixels.
+// Outside it the bars are black. A 640x480 drawable is the picture itself, pixel for pixel.
+#pragma once
+
+struct ShowView {
+    int drawable_width;   // pixels of the whole drawable
+    int drawable_height;
+    int x;                // lower-left pixel of the picture in the drawable (GL's origin)
+    int y;
+    int width;            // pixels of the picture, 4:3
+    int height;
+};
+extern ShowView show_view;
+
+// Fits the picture to a drawable of that many pixels, in the current GL context: when it does
+// not fill the drawable, the scissor test is switched on around it, so that the show's clears
+// stay inside. A drawable without area keeps the last fit.
+void fit_show_view(int drawable_width, int drawable_height);
+// The viewport for a width x height stretch of the show's coordinates from its origin, scaled
+// into the picture: the whole picture for 640x480.
+void set_show_viewport(int width, int height);
+// Before the frame is shown: the bars black, and the alpha channel opaque where the window
+// system would let the desktop show through (alpha_matters). Leaves the GL state as it was.
+void finish_show_picture(bool alpha_matters);
