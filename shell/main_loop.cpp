@@ -3,6 +3,7 @@
 // pending, acting on Escape, space and F1 between frames.
 #include "shell/capture.h"
 #include "shell/clock.h"
+#include "shell/content_folder.h"
 #include "shell/options.h"
 #include "shell/window.h"
 #include "compositing/radial_blur.h"
@@ -57,6 +58,11 @@ int demo_main(int argc, char** argv)
         return USAGE_EXIT_STATUS;
     case OptionsVerdict::run:
         break;
+    }
+    // From here on the show's files are opened in the content folder; --capture's path
+    // keeps the meaning it had in the folder the user started in.
+    if (!enter_content_folder(data_folder, &capture_path)) {
+        return USAGE_EXIT_STATUS;
     }
     // However the process ends (the show's own end calls exit), the desktop gets its mode back.
     std::atexit(restore_desktop);

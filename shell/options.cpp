@@ -11,19 +11,23 @@ ModeChoice mode_choice = ModeChoice::ask_user;
 const char* capture_path = nullptr;
 double capture_from = 0.0;
 double capture_to = -1.0;
+const char* data_folder = nullptr;
 
 static const char USAGE[] =
     "usage: qorvel-demo [--windowed | --fullscreen] [--fps N[/D]] "
-    "[--capture PATH [--from T] [--to T]] [--help] [--version]";
+    "[--data DIR] [--capture PATH [--from T] [--to T]] [--help] [--version]";
 
 static const char HELP[] =
-    "Qorvel demo: a real-time OpenGL show with music, 640x480, run from the folder that\n"
-    "holds data/ and the soundtrack.\n"
+    "Qorvel demo: a real-time OpenGL show with music, 640x480. It reads its pictures\n"
+    "(data/) and its soundtrack from the working folder when that holds them, else\n"
+    "from the installed content folder (see the manual, qorvel-demo(6)).\n"
     "\n"
     "  --windowed     open a 640x480 window without asking \"FullScreen?\"\n"
     "  --fullscreen   switch the display to 640x480 without asking \"FullScreen?\"\n"
     "  --fps N[/D]    fixed-step clock: frame n is drawn at n*D/N seconds instead of\n"
     "                 following the real clock (N and D from 1 to 1000000)\n"
+    "  --data DIR     read the pictures and the soundtrack from DIR; a DIR without\n"
+    "                 them gives the checker and silence\n"
     "  --capture PATH renders the show without a display or sound output, frame by\n"
     "                 frame at the --fps rate (60 if not given), into PATH: an H.264/AAC\n"
     "                 MP4 with the soundtrack (made by ffmpeg), or numbered PNG frames\n"
@@ -132,6 +136,11 @@ OptionsVerdict parse_options(int argc, char** argv)
                 return usage_error("missing path after", arg);
             }
             capture_path = argv[++i];
+        } else if (std::strcmp(arg, "--data") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                return usage_error("missing folder after", arg);
+            }
+            data_folder = argv[++i];
         } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
             if (i + 1 >= argc) {
                 return usage_error("missing time after", arg);

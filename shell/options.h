@@ -11,6 +11,8 @@ extern const char* capture_path;  // --capture: video file, or folder for PNG fr
 extern double capture_from;       // --from, seconds of show time: first moment written out
 extern double capture_to;         // --to, seconds of show time: written frames lie before it;
                                   // negative: to the end of the show
+extern const char* data_folder;   // --data: the content folder; null: chosen by
+                                  // enter_content_folder (shell/content_folder.h)
 
 enum class OptionsVerdict { run, exit_success, exit_usage };
 

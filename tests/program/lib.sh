@@ -55,9 +55,10 @@ start_xvfb() {
 }
 
 # start_demo ARGS...: runs the program in the background from the empty working folder.
+# --data keeps it there: without it, the show's installed content would be used.
 start_demo() {
   mkdir -p "$work/show"
-  (cd "$work/show" && exec timeout -s KILL "$LIMIT" "$DEMO" "$@") >"$work/demo.log" 2>&1 &
+  (cd "$work/show" && exec timeout -s KILL "$LIMIT" "$DEMO" --data . "$@") >"$work/demo.log" 2>&1 &
   demo_pid=$!
 }
 
