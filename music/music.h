@@ -16,10 +16,13 @@ int start_music(const char* file_name);
 // Closes the given music, frees its file image, closes the audio output; always 0, safe
 // when nothing was started.
 int stop_music(Mix_Music* stream);
-constexpr const char* SYNC_LOG_FILE_NAME = "sync.log";  // in the working folder
+constexpr const char* SYNC_LOG_FILE_NAME = "sync.log";
 
 // Writes the sync log for sync_ticks; returns the result of closing the file. A log that
 // cannot be created ends the process with status 1, after one line on stderr.
 int write_sync_log(const char* file_name);
-// At the end of a run, however it ends: writes SYNC_LOG_FILE_NAME if any tick was recorded.
+// At the end of a run, however it ends: writes SYNC_LOG_FILE_NAME if any tick was recorded,
+// in the folder the user started in (shell/content_folder.h) or, when that folder is not
+// writable, in the user's state folder, and says where in one line on stderr. A log that
+// can be written in neither ends the process with status 1.
 void write_sync_log_at_exit();

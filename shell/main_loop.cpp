@@ -4,6 +4,7 @@
 #include "shell/main_loop.h"
 #include "shell/capture.h"
 #include "shell/clock.h"
+#include "shell/content_folder.h"
 #include "shell/leave_show.h"
 #include "shell/options.h"
 #include "shell/window.h"
@@ -97,6 +98,11 @@ int demo_main(int argc, char** argv)
         return USAGE_EXIT_STATUS;
     case OptionsVerdict::run:
         break;
+    }
+    // From here on the show's files are opened in the content folder; --capture's path
+    // keeps the meaning it had in the folder the user started in.
+    if (!enter_content_folder(data_folder, &capture_path)) {
+        return USAGE_EXIT_STATUS;
     }
 
     // A capture asks nothing and shows nothing: its own loop draws every frame off screen.

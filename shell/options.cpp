@@ -16,15 +16,17 @@ const char* capture_path = nullptr;
 double capture_from = 0.0;
 double capture_to = -1.0;
 bool capture_overwrite = false;
+const char* data_folder = nullptr;
 
 static const char USAGE[] =
     "usage: qorvel-demo [--windowed | --fullscreen | --desktop] [--size WxH] [--max-fps N] "
-    "[--msaa N] [--fps N[/D]] [--capture PATH [--from T] [--to T] [--overwrite]] [--help] "
-    "[--version]";
+    "[--msaa N] [--fps N[/D]] [--data DIR] [--capture PATH [--from T] [--to T] [--overwrite]] "
+    "[--help] [--version]";
 
 static const char HELP[] =
-    "Qorvel demo: a real-time OpenGL show with music, drawn in 4:3 at any size, run from the\n"
-    "folder that holds data/ and the soundtrack.\n"
+    "Qorvel demo: a real-time OpenGL show with music, drawn in 4:3 at any size. It reads its\n"
+    "pictures (data/) and its soundtrack from the working folder when that holds them, else\n"
+    "from the installed content folder (see the manual, qorvel-demo(6)).\n"
     "\n"
     "  --windowed     open a window without asking \"FullScreen?\"\n"
     "  --fullscreen   switch the display to the window's size (640x480) without asking\n"
@@ -38,6 +40,8 @@ static const char HELP[] =
     "                 offers it\n"
     "  --fps N[/D]    fixed-step clock: frame n is drawn at n*D/N seconds instead of\n"
     "                 following the real clock (N and D from 1 to 1000000)\n"
+    "  --data DIR     read the pictures and the soundtrack from DIR; a DIR without\n"
+    "                 them gives the checker and silence\n"
     "  --capture PATH renders the show without a display or sound output, frame by\n"
     "                 frame at the --fps rate (60 if not given), into PATH: a video with the\n"
     "                 soundtrack made by ffmpeg, its container from the extension (.mp4,\n"
@@ -162,6 +166,7 @@ enum OptionId {
     OPTION_FROM,
     OPTION_TO,
     OPTION_OVERWRITE,
+    OPTION_DATA,
     OPTION_VERSION,
 };
 
@@ -177,6 +182,7 @@ static const option LONG_OPTIONS[] = {
     {"from", required_argument, nullptr, OPTION_FROM},
     {"to", required_argument, nullptr, OPTION_TO},
     {"overwrite", no_argument, nullptr, OPTION_OVERWRITE},
+    {"data", required_argument, nullptr, OPTION_DATA},
     {"help", no_argument, nullptr, OPTION_HELP},
     {"version", no_argument, nullptr, OPTION_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -247,6 +253,12 @@ OptionsVerdict parse_options(int argc, char** argv)
             break;
         case OPTION_OVERWRITE:
             capture_overwrite = true;
+            break;
+        case OPTION_DATA:
+            if (optarg[0] == '\0') {
+                return usage_error("missing folder after", "--data");
+            }
+            data_folder = optarg;
             break;
         case OPTION_HELP:
             std::printf("%s\n\n%s", USAGE, HELP);

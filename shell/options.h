@@ -13,6 +13,8 @@ extern double capture_from;       // --from, seconds of show time: first moment 
 extern double capture_to;         // --to, seconds of show time: written frames lie before it;
                                   // negative: to the end of the show
 extern bool capture_overwrite;    // --overwrite: an existing file of the capture may be replaced
+extern const char* data_folder;   // --data: the content folder; null: chosen by
+                                  // enter_content_folder (shell/content_folder.h)
 
 enum class OptionsVerdict { run, exit_success, exit_usage };
 

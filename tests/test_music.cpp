@@ -2,6 +2,7 @@
 // audio driver (what would reach the speakers lands in a raw file), then measured.
 #include "music/music.h"
 #include "shell/clock.h"
+#include "shell/content_folder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -441,6 +442,35 @@ TEST_F(SyncLog, AtExitWritesSyncLogInTheWorkingFolderOnlyAfterATap)
     EXPECT_EQ(read_text(SYNC_LOG_FILE_NAME),
               "Syncronisation Log:\n-------------------\nTick: 0: 3.000000 seconds.\n");
     ASSERT_EQ(chdir(previous), 0);
+}
+
+// The log goes where the user started; when that folder cannot take it, to the state
+// folder. Either way one line on stderr says where.
+TEST_F(SyncLog, AtExitWritesToTheStartingFolderElseTheStateFolder)
+{
+    const char* saved_state = std::getenv("XDG_STATE_HOME");
+    const std::string saved_state_text = saved_state ? saved_state : "";
+    const std::string state = folder + "/state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const struct {
+        std::string start;  // start_folder
+        std::string log;    // where the log must land
+    } cases[] = {
+        {folder, folder + "/sync.log"},
+        {folder + "/gone", state + "/qorvel-demo/sync.log"},  // a folder that cannot take a file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::snprintf(start_folder, sizeof start_folder, "%s", c.start.c_str());
+        record({1.5f});
+        testing::internal::CaptureStderr();
+        write_sync_log_at_exit();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "music: sync log written to " + c.log + "\n");
+        EXPECT_EQ(read_text(c.log), "Syncronisation Log:\n-------------------\nTick: 0: 1.500000 seconds.\n");
+        std::filesystem::remove(c.log);
+    }
+    start_folder[0] = '\0';
+    saved_state ? setenv("XDG_STATE_HOME", saved_state_text.c_str(), 1) : unsetenv("XDG_STATE_HOME");
 }
 
 // A plain test: the child that dies would never tidy up a fixture's folder.

@@ -552,6 +552,9 @@ TEST(Options, ParsesTheCommandLine)
         {{"--fps", "99999999999999999999"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
         {{"--bogus"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
         {{"windowed"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--data", "/srv/show", "--windowed"}, OptionsVerdict::run, ModeChoice::windowed_mode, 0, 1},
+        {{"--data"}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
+        {{"--data", ""}, OptionsVerdict::exit_usage, ModeChoice::ask_user, 0, 1},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -579,6 +582,7 @@ TEST(Options, ParsesTheCommandLine)
         EXPECT_EQ(out.empty(), verdict != OptionsVerdict::exit_success) << out;
     }
     fixed_step_rate = 0;
+    data_folder = nullptr;
 }
 
 // Size, pacing and multisampling: each value in both spellings, and every bad one refused

@@ -81,7 +81,7 @@ awk -v a="$here" -v b="$there" 'BEGIN { d = a - b; exit !(a != "" && d < 1.5 && 
 
 # --- No music in the folder: a silent video and one warning ---
 mkdir "$work/empty"
-capture "$work/empty" --capture "$work/silent.mp4" --fps 10 --to 0.5
+capture "$work/empty" --data . --capture "$work/silent.mp4" --fps 10 --to 0.5
 [ "$status" = 0 ] || fail "capture without music: status $status"
 [ "$(probe "$work/silent.mp4" stream=codec_type | paste -sd ' ')" = video ] ||
   fail "capture without music: streams $(probe "$work/silent.mp4" stream=codec_type | paste -sd ' ')"

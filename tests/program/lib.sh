@@ -36,12 +36,16 @@ start_xvfb() {
   local fifo="$work/displayfd"
   mkfifo "$fifo"
   # -r: no auto-repeat, so a key held down by tap stays one key-down however long it is held.
-  timeout -s KILL "$LIMIT" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -r \
-    3>"$fifo" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  disown "$xvfb_pid"
-  local number
-  read -r -t 10 number <"$fifo" || fail "Xvfb did not start"
+  # xvfb_pid is the server's own pid, written by the shell that becomes the server: $! is
+  # timeout's, and killing timeout leaves its child running.
+  rm -f "$work/xvfb.pid"
+  timeout -s KILL "$LIMIT" sh -c 'echo $$ >"$0" && exec Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -r' \
+    "$work/xvfb.pid" "$1" 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+  disown $!
+  local number=
+  read -r -t 10 number <"$fifo"
+  xvfb_pid=$(cat "$work/xvfb.pid" 2>/dev/null)
+  [ -n "$number" ] || fail "Xvfb did not start"
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY
   # The program must talk to this server and nothing else.
@@ -55,9 +59,10 @@ start_xvfb() {
 }
 
 # start_demo ARGS...: runs the program in the background from the empty working folder.
+# --data keeps it there: without it, the show's installed content would be used.
 start_demo() {
   mkdir -p "$work/show"
-  (cd "$work/show" && exec timeout -s KILL "$LIMIT" "$DEMO" "$@") >"$work/demo.log" 2>&1 &
+  (cd "$work/show" && exec timeout -s KILL "$LIMIT" "$DEMO" --data . "$@") >"$work/demo.log" 2>&1 &
   demo_pid=$!
 }
 
