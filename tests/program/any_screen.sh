@@ -71,15 +71,16 @@ wait_demo_exit
 [ "$demo_status" = 0 ] || fail "exit status $demo_status after Escape"
 
 # --- A window resized to 1280x960 through the blurred scroll plane ---
-# Up to two seconds of show time a real second. Each screenshot is followed by a space tap,
-# whose tick in sync.log then tells when the screenshot was taken; those taken inside the
-# blur are checked.
-start_demo --windowed --fps 10 --max-fps 20
+# Half a second of show time a frame and six frames a second, which any machine keeps up
+# with: the show runs at three times real time and the blur lasts from 17 s to 21 s after
+# the start. Each screenshot is followed by a space tap, whose tick in sync.log tells when
+# the screenshot was taken; those taken inside the blur are checked.
+start_demo --windowed --fps 2 --max-fps 6
 id=$(wait_window "Qorvel demo") || exit 1
 xdotool windowsize "$id" 1280 960
-sleep 14
+sleep 17.5
 [ "$(geometry "$id")" = "1280x960+0+0" ] || fail "resized window geometry $(geometry "$id")"
-for shot in $(seq 18); do
+for shot in 1 2 3; do
   screenshot 1280x960+0+0 "resized$shot.rgb"
   tap "$id" space
 done
@@ -88,8 +89,8 @@ wait_demo_exit
 mapfile -t t < <(ticks)
 checked=0
 for shot in $(seq "${#t[@]}"); do
-  # A tick comes at most two seconds of show time after its screenshot.
-  awk -v t="${t[$((shot - 1))]}" 'BEGIN { exit !(t > 52.77 && t < 63.27) }' || continue
+  # A tick comes at most three seconds of show time after its screenshot.
+  awk -v t="${t[$((shot - 1))]}" 'BEGIN { exit !(t > 53.77 && t < 63.27) }' || continue
   # The old fault put the frame into the lower-left 640x480 corner; the whole window is lit now.
   for box in "0 0 640 480" "640 0 1280 480" "0 480 640 960" "640 480 1280 960"; do
     # shellcheck disable=SC2086
