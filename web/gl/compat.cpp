@@ -329,15 +329,17 @@ void web_gl_tex_geni(GLenum coord, GLenum pname, GLint param)
 }
 
 // ---------------------------------------------------------------------------------------
-// 4. Lighting. The emulation's shader treats every light as directional (the direction
-// of its position, whatever w is) and normalises normals; Mesa lights a w = 1 light from
-// its point, per vertex, and uses the normal as transformed (GL_NORMALIZE is off). The
+// 4. Lighting. The emulation's shader lights every light as a direction, normalize(position)
+// .xyz, so the show's light at (0, 0, 1, 1) becomes a direction of length 0.71, and it
+// normalises normals; Mesa lights a w = 1 light from its point, per vertex, and uses the
+// normal as transformed (GL_NORMALIZE is off: the lattice's scaled cubes saturate). The
 // bridge keeps GL_LIGHTING away from the emulation and lights each vertex on the CPU with
 // GL's equation (emission + model ambient + per light ambient and diffuse, default
-// attenuation, material alpha), then sends the lit colour; Gouraud interpolation is the
-// emulation's. Patching the emulation's shader instead would tie the layer to the text
-// of one emscripten version's generated GLSL; the CPU already has the eye-space position
-// and normal for the sphere map.
+// attenuation, the material's alpha), sends the lit colour, and leaves the Gouraud
+// interpolation to the emulation. A pre-js patch of the emulation's generated GLSL does as
+// well in pixels and time (web/README.md), but depends on the exact shader text of one
+// emscripten release; here the equation is C++ that the native tests hold against Mesa,
+// and it shares the eye-space position and normal with the sphere map.
 // ---------------------------------------------------------------------------------------
 
 static bool set_capability(GLenum cap, bool on)
@@ -451,7 +453,7 @@ static int components_of(GLenum format)
 
 // ---------------------------------------------------------------------------------------
 // 5. GL_INTENSITY. WebGL has no intensity textures: the emulation fails the upload
-// (GL_INVALID_ENUM) and the copy (GL_INVALID_ENUM), leaving the texture as it was. The
+// (GL_INVALID_VALUE) and the copy (GL_INVALID_ENUM), leaving the texture as it was. The
 // bridge makes a LUMINANCE_ALPHA texture with the grey level in both channels, which
 // texturing (MODULATE) and blending see exactly as an intensity texture. The copy reads
 // the framebuffer back (RGBA) and uploads, since a LUMINANCE_ALPHA copy would take the

@@ -2,6 +2,7 @@
 """Compares the web probe's pictures (from Chromium's --dump-dom) with Mesa's.
 
 Usage: compare.py REF_DIR PICTURE_DIR TOLERANCE RUN=DOM.html...
+       compare.py --measure REF_DIR DOM.html SCENE...   (figures only, no verdict)
 
 RUN is "all" (every bridge on), "off-BRIDGE", or "bench-layer"/"bench-emulation" (timings). A scene passes when, with every bridge on,
 its RMSE against Mesa is at most TOLERANCE per cent, and, with its own bridge off, above
@@ -9,6 +10,7 @@ it (the bridge is what makes the difference). Prints one table; writes Mesa | br
 difference strips as PNG into PICTURE_DIR; exits 1 when any check fails.
 """
 import base64
+import html
 import math
 import re
 import struct
@@ -26,12 +28,14 @@ SCENES = [
     ("intensity", "intensity"),
     ("readrgb", "readrgb"),
     ("tube_lit", ""),
+    ("fog", ""),
+    ("particles", ""),
 ]
 
 
 def read_dom(path):
     text = open(path, encoding="utf-8", errors="replace").read()
-    return dict(re.findall(r'<pre id="([a-z_-]+)">([^<]*)</pre>', text))
+    return {k: html.unescape(v) for k, v in re.findall(r'<pre id="([a-z_-]+)">([^<]*)</pre>', text)}
 
 
 def stats(a, b):
@@ -72,7 +76,20 @@ def write_strip(path, ref, web):
     write_png(path, rows, WIDTH * 3, HEIGHT)
 
 
+def measure(ref_dir, dom_path, scenes):
+    dom = read_dom(dom_path)
+    for scene in scenes:
+        ref = open(f"{ref_dir}/{scene}.bin", "rb").read()
+        mad, rmse = stats(ref, base64.b64decode(dom.get(f"probe-{scene}", "")))
+        print(f"{scene:<10} MAD {mad:6.2f}  RMSE {rmse:5.2f} %")
+    if "probe-bench" in dom:
+        print(f"lit lattice, ms per frame: {dom['probe-bench']}")
+    return 0
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--measure":
+        return measure(sys.argv[2], sys.argv[3], sys.argv[4:])
     if len(sys.argv) < 5:
         print(__doc__, file=sys.stderr)
         return 2
@@ -114,6 +131,12 @@ def main():
         print(f"lit lattice (24,000 vertices), ms per frame: layer's CPU lighting {layer}, "
               f"emulation's lighting {emulation}")
     print(f"tolerance: RMSE <= {tolerance:g} % with the bridge, > {tolerance:g} % without it")
+    if "probe-extras" in doms["all"]:
+        print("\nthe show's other calls, straight to the emulation (GL error after each):")
+        print(doms["all"]["probe-extras"].rstrip())
+    if "probe-console" in doms["all"]:
+        print("emulation's messages: " + "; ".join(sorted(set(
+            doms["all"]["probe-console"].split("\n")) - {""})))
     return 1 if failures else 0
 
 

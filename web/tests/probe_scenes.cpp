@@ -6,6 +6,7 @@
 #include "compositing/overlay.h"
 #include "compositing/radial_blur.h"
 #include "effects/cube_field.h"
+#include "effects/particles.h"
 #include "effects/tube.h"
 #include "shell/clock.h"
 
@@ -28,6 +29,13 @@ constexpr int READ_X = 1;                 // the read-back region: odd width, so
 constexpr int READ_Y = 2;                 // GL_PACK_ALIGNMENT 4 pads every row
 constexpr int READ_WIDTH = 317;
 constexpr int READ_HEIGHT = 237;
+
+// The show's fog: linear from 10 to 35 units, blue-grey.
+constexpr float FOG_START = 10.0f;
+constexpr float FOG_END = 35.0f;
+const float fog_colour[4] = {0.3f, 0.3f, 0.4f, 1.0f};
+constexpr int FLOOR_CELLS = 16;       // cells each way, 10 units each, as the landscape's
+constexpr int PARTICLE_WARM_UP = 40;  // fountain steps before the picture
 
 const float light1_ambient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 const float light1_diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -249,6 +257,65 @@ void scene_tube_lit(std::vector<uint8_t>& out)
     read_frame(out);
 }
 
+// A landscape-like floor under the show's linear fog: cells of two triangles with their
+// normal once per block, unlit and textured, running from the viewer to past the fog's end.
+void scene_fog(std::vector<uint8_t>& out)
+{
+    reset_state();
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogfv(GL_FOG_COLOR, fog_colour);
+    glFogf(GL_FOG_START, FOG_START);
+    glFogf(GL_FOG_END, FOG_END);
+    glEnable(GL_FOG);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, pattern_texture);
+    glRotatef(22.0f, 1.0f, 0.0f, 0.0f);
+    glTranslatef(0.0f, -3.0f, 0.0f);
+    for (int a = -FLOOR_CELLS / 2; a < FLOOR_CELLS / 2; ++a) {
+        for (int b = -FLOOR_CELLS; b < 1; ++b) {
+            const float x0 = 10.0f * static_cast<float>(a);
+            const float z0 = 10.0f * static_cast<float>(b);
+            glBegin(GL_TRIANGLES);
+            glNormal3f(0.0f, 1.0f, 0.0f);
+            glTexCoord2f(0.0f, 0.0f);
+            glVertex3f(x0, 0.0f, z0);
+            glTexCoord2f(0.0f, 1.0f);
+            glVertex3f(x0, 0.0f, z0 + 10.0f);
+            glTexCoord2f(1.0f, 1.0f);
+            glVertex3f(x0 + 10.0f, 0.0f, z0 + 10.0f);
+            glVertex3f(x0 + 10.0f, 0.0f, z0 + 10.0f);
+            glTexCoord2f(1.0f, 0.0f);
+            glVertex3f(x0 + 10.0f, 0.0f, z0);
+            glTexCoord2f(0.0f, 0.0f);
+            glVertex3f(x0, 0.0f, z0);
+            glEnd();
+        }
+    }
+    glDisable(GL_FOG);
+    read_frame(out);
+}
+
+// Cue 18: the fountain drawn small and copied as GL_LUMINANCE, then full size, then the
+// blur added over it; points of size 2, blended. The fountain first runs unseen for a
+// while, so that the points have spread from the emitter.
+void scene_particles(std::vector<uint8_t>& out)
+{
+    reset_state();
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    for (int i = 0; i < PARTICLE_WARM_UP; ++i) {
+        draw_particles();
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_BLEND);
+    glViewport(0, 0, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE);
+    draw_particles();
+    copy_to_render_texture(PROBE_WIDTH, PROBE_HEIGHT, GL_LUMINANCE);
+    glEnable(GL_BLEND);
+    draw_particles();
+    draw_radial_blur(15, 0.01f, PROBE_WIDTH, PROBE_HEIGHT);
+    read_frame(out);
+}
+
 }  // namespace
 
 const ProbeScene probe_scenes[PROBE_SCENE_COUNT] = {
@@ -260,6 +327,8 @@ const ProbeScene probe_scenes[PROBE_SCENE_COUNT] = {
     {"intensity", "intensity", scene_intensity},
     {"readrgb", "readrgb", scene_read_rgb},
     {"tube_lit", "", scene_tube_lit},
+    {"fog", "", scene_fog},
+    {"particles", "", scene_particles},
 };
 
 void probe_init()
@@ -276,6 +345,7 @@ void probe_init()
     build_mipmaps_packed(1, 2, 2, GL_LUMINANCE, CHECKER_PIXELS);
     create_render_texture();
     init_cube_field();
+    init_particles();
     init_tube();
     glBindTexture(GL_TEXTURE_2D, 0);
     light_as_the_show();
