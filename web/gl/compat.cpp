@@ -390,6 +390,8 @@ GLboolean web_gl_is_enabled(GLenum cap)
         return tex_gen_s ? GL_TRUE : GL_FALSE;
     case GL_TEXTURE_GEN_T:
         return tex_gen_t ? GL_TRUE : GL_FALSE;
+    case GL_NORMALIZE:
+        return lighting_state().normalize ? GL_TRUE : GL_FALSE;
     default:
         return glIsEnabled(cap);
     }
@@ -501,8 +503,6 @@ void web_gl_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
         glPixelStorei(GL_PACK_ALIGNMENT, old_alignment);
-        web_gl_tex_image_2d(target, level, GL_INTENSITY, width, height, border, GL_RGBA,
-                            GL_UNSIGNED_BYTE, nullptr);
         // The read rows are RGBA and 4-aligned whatever the unpack alignment.
         converted.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
         compat_intensity_to_luminance_alpha(scratch.data(), width, height, 4, 4,

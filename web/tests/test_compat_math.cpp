@@ -6,6 +6,7 @@
 #include "tests/support/gl_test.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
