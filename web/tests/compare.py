@@ -31,6 +31,7 @@ SCENES = [
     ("cylinder", "glu", FRAME),
     ("spheremap", "spheremap", FRAME),
     ("light", "light", FRAME),
+    ("lit_overlay", "light", FRAME),
     ("intensity", "intensity", FRAME),
     ("readrgb", "readrgb", (317, 237, 952)),
     ("tube_lit", "", FRAME),
@@ -131,8 +132,8 @@ def main():
             print(f"web: the probe page did not finish ({run})", file=sys.stderr)
             return 1
     failures = 0
-    print(f"{'':<21}{'every bridge on':^24}   {'its bridge off':^24}")
-    print(f"{'scene':<10} {'bridge':<10}{'MAD':>7} {'RMSE %':>7} {'1px %':>7}   "
+    print(f"{'':<22}{'every bridge on':^24}   {'its bridge off':^24}")
+    print(f"{'scene':<11} {'bridge':<10}{'MAD':>7} {'RMSE %':>7} {'1px %':>7}   "
           f"{'MAD':>7} {'RMSE %':>7} {'1px %':>7}  {'GL error':<8} result")
     for scene, bridge, geometry in SCENES:
         ref = open(f"{ref_dir}/{scene}.bin", "rb").read()
@@ -154,7 +155,7 @@ def main():
                 off_text = f"{off_mad:7.2f} {off_rmse:7.2f} {off_shifted:7.2f}"
                 ok = ok and off_shifted > tolerance
         failures += 0 if ok else 1
-        print(f"{scene:<10} {bridge or '(all)':<10}{on_mad:7.2f} {on_rmse:7.2f} {on_shifted:7.2f}   "
+        print(f"{scene:<11} {bridge or '(all)':<10}{on_mad:7.2f} {on_rmse:7.2f} {on_shifted:7.2f}   "
               f"{off_text}  {error:<8} {'pass' if ok else 'FAIL'}")
     print(f"tolerance: 1px RMSE <= {tolerance:g} % with the bridge, > {tolerance:g} % without it")
     if "bench-layer" in doms:

@@ -295,6 +295,22 @@ void scene_fog(std::vector<uint8_t>& out)
     read_frame(out);
 }
 
+// A greets logo as cues 21 to 40 add it: a screen quad with lighting on, so its colour is
+// the lit one (the current colour does not count), with the light one unit in front of the
+// quad's top-left corner, and added with blending.
+void scene_lit_overlay(std::vector<uint8_t>& out)
+{
+    reset_state();
+    glEnable(GL_LIGHTING);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glBindTexture(GL_TEXTURE_2D, picture_texture);
+    glColor3f(0.3f, 0.3f, 0.3f);
+    draw_screen_quad(PROBE_WIDTH, PROBE_HEIGHT);
+    read_frame(out);
+}
+
 // Cue 18: the fountain drawn small and copied as GL_LUMINANCE, then full size, then the
 // blur added over it; points of size 2, blended. The fountain first runs unseen for a
 // while, so that the points have spread from the emitter.
@@ -324,6 +340,7 @@ const ProbeScene probe_scenes[PROBE_SCENE_COUNT] = {
     {"cylinder", "glu", scene_cylinder},
     {"spheremap", "spheremap", scene_sphere_map},
     {"light", "light", scene_light},
+    {"lit_overlay", "light", scene_lit_overlay},
     {"intensity", "intensity", scene_intensity},
     {"readrgb", "readrgb", scene_read_rgb},
     {"tube_lit", "", scene_tube_lit},

@@ -16,7 +16,7 @@ struct ProbeScene {
     void (*draw)(std::vector<uint8_t>& out);
 };
 
-constexpr int PROBE_SCENE_COUNT = 10;
+constexpr int PROBE_SCENE_COUNT = 11;
 extern const ProbeScene probe_scenes[PROBE_SCENE_COUNT];
 
 // Once per context, before the first scene: textures, the quadric, the render texture.
