@@ -1,6 +1,7 @@
-// The probe's scenes (see probe_scenes.h). The lattice, the tube and the radial blur are
-// the show's own files, linked unchanged; the rest mirrors the show's calls (the texture
-// loader's upload and parameters). Every scene starts from the same reset state.
+// The probe's scenes (see probe_scenes.h). The lattice, the tube, the fountain, the overlays
+// and the radial blur are the show's own files, linked unchanged; the rest mirrors the show's
+// calls (the texture loader's upload and parameters, the landscape's cells). Every scene
+// starts from the same reset state.
 #include "web/tests/probe_scenes.h"
 
 #include "compositing/overlay.h"
