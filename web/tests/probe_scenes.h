@@ -1,6 +1,7 @@
 // The probe's scenes: fixed pictures for each web GL bridge and a few whole cues, drawn by
-// the show's own effect and compositing code where the show has it, so that the same source runs on Mesa (the
-// desktop reference, probe_native.cpp) and in a browser through the layer (probe_web.cpp).
+// the show's own effect and compositing code where the show has it, so that the same source
+// runs on Mesa (the desktop reference, probe_native.cpp) and in a browser through the layer
+// (probe_web.cpp).
 #pragma once
 #include <cstdint>
 #include <vector>
