@@ -1,0 +1,100 @@
+// The web build's GL compatibility layer: force-included into every source the web build
+// compiles (`-include web/gl/compat.h`), it sends the few GL and GLU entry points that
+// emscripten's LEGACY_GL_EMULATION gets wrong or lacks to the layer (compat.cpp), so the
+// show's cue and effect files compile unchanged. The desktop build never sees this file.
+//
+// Each bridge can be switched off at run time (web_gl_set_bridge), which the browser tests
+// use to show the difference it makes.
+#pragma once
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// GL_INTENSITY is not in every gl.h the web build meets.
+#ifndef GL_INTENSITY
+#define GL_INTENSITY 0x8049
+#endif
+
+// The bridges, in the order of their names in web_gl_bridge_names.
+enum {
+    WEB_GL_IMMEDIATE = 0,  // every vertex carries colour and texture coordinate
+    WEB_GL_GLU = 1,        // Debian's GLU: gluBuild2DMipmaps, quadrics
+    WEB_GL_SPHERE_MAP = 2, // GL_SPHERE_MAP texture coordinates on the CPU
+    WEB_GL_LIGHT = 3,      // positional GL lighting per vertex on the CPU
+    WEB_GL_INTENSITY = 4,  // GL_INTENSITY as LUMINANCE_ALPHA
+    WEB_GL_READ_RGB = 5,   // glReadPixels GL_RGB through RGBA
+    WEB_GL_BRIDGE_COUNT = 6
+};
+
+extern const char* const web_gl_bridge_names[WEB_GL_BRIDGE_COUNT];
+
+// Switches one bridge; call before the first GL call, as the layer keeps GL state it
+// takes over (lighting, texgen) away from the emulation only while the bridge is on.
+void web_gl_set_bridge(int bridge, int on);
+int web_gl_bridge_on(int bridge);
+// The bridge called name (see web_gl_bridge_names), or -1.
+int web_gl_bridge_by_name(const char* name);
+
+void web_gl_begin(GLenum mode);
+void web_gl_end(void);
+void web_gl_vertex2f(GLfloat x, GLfloat y);
+void web_gl_vertex3f(GLfloat x, GLfloat y, GLfloat z);
+void web_gl_normal3f(GLfloat x, GLfloat y, GLfloat z);
+void web_gl_tex_coord2f(GLfloat s, GLfloat t);
+void web_gl_color3f(GLfloat r, GLfloat g, GLfloat b);
+void web_gl_color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+void web_gl_enable(GLenum cap);
+void web_gl_disable(GLenum cap);
+GLboolean web_gl_is_enabled(GLenum cap);
+void web_gl_lightfv(GLenum light, GLenum pname, const GLfloat* params);
+void web_gl_tex_genf(GLenum coord, GLenum pname, GLfloat param);
+void web_gl_tex_geni(GLenum coord, GLenum pname, GLint param);
+void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsizei width,
+                         GLsizei height, GLint border, GLenum format, GLenum type,
+                         const GLvoid* pixels);
+void web_gl_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format, GLint x,
+                              GLint y, GLsizei width, GLsizei height, GLint border);
+void web_gl_read_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                        GLenum type, GLvoid* pixels);
+GLint web_glu_build_2d_mipmaps(GLenum target, GLint components, GLint width, GLint height,
+                               GLenum format, GLenum type, const void* data);
+void web_glu_cylinder(GLUquadric* quad, GLdouble base, GLdouble top, GLdouble height,
+                      GLint slices, GLint stacks);
+
+#ifdef __cplusplus
+}
+#endif
+
+// The redirections. The layer's own sources (WEB_GL_LAYER_SOURCE) call the emulation
+// directly; Debian's GLU sources (WEB_GL_GLU_SOURCE) keep their own GLU names.
+#ifndef WEB_GL_LAYER_SOURCE
+#define glBegin(mode) web_gl_begin(mode)
+#define glEnd() web_gl_end()
+#define glVertex2f(x, y) web_gl_vertex2f(x, y)
+#define glVertex3f(x, y, z) web_gl_vertex3f(x, y, z)
+#define glNormal3f(x, y, z) web_gl_normal3f(x, y, z)
+#define glTexCoord2f(s, t) web_gl_tex_coord2f(s, t)
+#define glColor3f(r, g, b) web_gl_color3f(r, g, b)
+#define glColor4f(r, g, b, a) web_gl_color4f(r, g, b, a)
+#define glEnable(cap) web_gl_enable(cap)
+#define glDisable(cap) web_gl_disable(cap)
+#define glIsEnabled(cap) web_gl_is_enabled(cap)
+#define glLightfv(light, pname, params) web_gl_lightfv(light, pname, params)
+#define glTexGenf(coord, pname, param) web_gl_tex_genf(coord, pname, param)
+#define glTexGeni(coord, pname, param) web_gl_tex_geni(coord, pname, param)
+#define glTexImage2D(target, level, internal, w, h, border, format, type, pixels) \
+    web_gl_tex_image_2d(target, level, internal, w, h, border, format, type, pixels)
+#define glCopyTexImage2D(target, level, internal, x, y, w, h, border) \
+    web_gl_copy_tex_image_2d(target, level, internal, x, y, w, h, border)
+#define glReadPixels(x, y, w, h, format, type, pixels) \
+    web_gl_read_pixels(x, y, w, h, format, type, pixels)
+#ifndef WEB_GL_GLU_SOURCE
+#define gluBuild2DMipmaps(target, components, w, h, format, type, data) \
+    web_glu_build_2d_mipmaps(target, components, w, h, format, type, data)
+#define gluCylinder(quad, base, top, height, slices, stacks) \
+    web_glu_cylinder(quad, base, top, height, slices, stacks)
+#endif
+#endif
