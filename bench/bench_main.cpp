@@ -5,7 +5,9 @@
 #include "music/music.h"
 #include "sequencer/demo.h"
 #include "sequencer/show_files.h"
+#include "shell/capture.h"
 #include "shell/clock.h"
+#include "shell/main_loop.h"
 #include "shell/window.h"
 #include "textures/texture.h"
 #include <GL/gl.h>
@@ -60,10 +62,11 @@ static double now_ms()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// The program's own window and set-up: the same pixel format, context and init_demo.
+// The program's own window and set-up: the same pixel format, context and init_demo, at
+// window_width x window_height (640x480 unless the mode's arguments say otherwise).
 static bool open_show()
 {
-    if (!open_window(window_title, 640, 480, 32, false)) {
+    if (!open_window(window_title, window_width, window_height, 32, false)) {
         std::fprintf(stderr, "bench: cannot open the window\n");
         return false;
     }
@@ -264,11 +267,73 @@ static int run_first_frame(int repeat, const char* shim, char** command)
     return 0;
 }
 
+// The frames of a capture that are drawn but not written: from 0 to `to` seconds at the fixed
+// step, each drawn and shown as the capture draws it (no read-back, no encoding, no pacing),
+// timed from the first to the last with the GL work finished.
+static int run_render_only(int fps, double to)
+{
+    fixed_step_rate = fps;
+    fixed_step_ticks = 1;
+    if (!open_capture_window()) {
+        return 1;
+    }
+    int64_t first = 0;
+    int64_t end = 0;
+    capture_frame_range(0.0, to, &first, &end);
+    const double start = now_ms();
+    for (int64_t n = 0; n < end; ++n) {
+        draw_capture_frame(false);
+    }
+    glFinish();
+    const double seconds = (now_ms() - start) / 1e3;
+    std::printf("render_only %dx%d %lld %.3f\n", window_width, window_height,
+                static_cast<long long>(end), seconds);
+    return 0;
+}
+
+// The live loop's pacing on the lightest stretch (the credits): frames drawn and shown as
+// the loop does, each followed by the wait for its slot at `cap` frames a second.
+static int run_pacing(double cap, double seconds)
+{
+    if (!open_show()) {
+        return 1;
+    }
+    max_frames_per_second = cap;
+    demo_time = 215.0f;
+    static double interval_ms[FRAME_CAPACITY];
+    int frames = 0;
+    const double start = now_ms();
+    double last = start;
+    while (now_ms() - start < seconds * 1e3 && frames < FRAME_CAPACITY) {
+        draw_frame();
+        swap_buffers();
+        wait_for_frame_slot();
+        const double now = now_ms();
+        interval_ms[frames++] = now - last;
+        last = now;
+    }
+    const double elapsed = (last - start) / 1e3;
+    double median = 0.0;
+    double p99 = 0.0;
+    // The first interval includes the first slot's start; the rest are the pace.
+    percentiles(interval_ms + 1, frames - 1, &median, &p99);
+    std::printf("pacing %.1f %.2f %.2f %.2f %d\n", cap, frames / elapsed, median, p99, frames);
+    return 0;
+}
+
+// "WIDTHxHEIGHT" into window_width and window_height.
+static bool read_size(const char* text)
+{
+    return std::sscanf(text, "%dx%d", &window_width, &window_height) == 2 && window_width > 0 &&
+           window_height > 0;
+}
+
 static void usage()
 {
     std::fprintf(stderr,
-                 "usage: qorvel-bench frames FPS | schedule FPS WARM FRAMES | callgrind FPS WARM "
-                 "FRAMES | pictures | music | first-frame REPEAT SHIM PROGRAM [ARGS...]\n");
+                 "usage: qorvel-bench frames FPS | schedule FPS WARM FRAMES [WxH] | callgrind FPS "
+                 "WARM FRAMES | pictures | music | first-frame REPEAT SHIM PROGRAM [ARGS...] | "
+                 "render-only FPS TO WxH | pacing CAP SECONDS\n");
 }
 
 int main(int argc, char** argv)
@@ -281,7 +346,12 @@ int main(int argc, char** argv)
     if (std::strcmp(mode, "frames") == 0 && argc == 3) {
         return run_frames(std::max(1, std::atoi(argv[2])));
     }
-    if ((std::strcmp(mode, "schedule") == 0 || std::strcmp(mode, "callgrind") == 0) && argc == 5) {
+    if (std::strcmp(mode, "schedule") == 0 && argc == 6 && !read_size(argv[5])) {
+        usage();
+        return 2;
+    }
+    if ((std::strcmp(mode, "schedule") == 0 && argc == 6) ||
+        ((std::strcmp(mode, "schedule") == 0 || std::strcmp(mode, "callgrind") == 0) && argc == 5)) {
         return run_schedule(std::max(1, std::atoi(argv[2])), std::atoi(argv[3]),
                             std::max(1, std::atoi(argv[4])), std::strcmp(mode, "callgrind") == 0);
     }
@@ -290,6 +360,12 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "music") == 0) {
         return run_music();
+    }
+    if (std::strcmp(mode, "render-only") == 0 && argc == 5 && read_size(argv[4])) {
+        return run_render_only(std::max(1, std::atoi(argv[2])), std::atof(argv[3]));
+    }
+    if (std::strcmp(mode, "pacing") == 0 && argc == 4) {
+        return run_pacing(std::atof(argv[2]), std::atof(argv[3]));
     }
     if (std::strcmp(mode, "first-frame") == 0 && argc >= 5) {
         return run_first_frame(std::max(1, std::atoi(argv[2])), argv[3], argv + 4);

@@ -127,11 +127,15 @@ bool open_capture_window()
 
 void draw_capture_frame(bool read_back)
 {
+    begin_frame_draw();
     draw_frame();
-    // Queued before the swap: with a double-buffered window the frame is still in the back buffer.
+    // Read as it is shown, and before the swap: a double-buffered window's back buffer is
+    // gone after it.
     if (read_back) {
+        finish_picture();
         queue_frame_read();
     }
+    end_frame_draw();
     end_frame();
     // The capture takes no keys; the queue is only kept from filling up.
     SDL_Event event;

@@ -1,5 +1,5 @@
-// Where a capture's frames go once drawn: read back from GL one frame late into pixel buffer
-// objects (so the rasteriser goes on with the next frame meanwhile), turned upright, and
+// Where a capture's frames go once drawn: read back from GL one frame late (so that the
+// driver draws one frame while the next one's commands are given), turned upright, and
 // written on a thread of their own, either as raw RGB into ffmpeg's pipe (which muxes the
 // soundtrack into a video whose container follows the file's extension) or as PNG files.
 #pragma once
@@ -13,11 +13,18 @@ VideoContainer container_for(const char* path);
 
 // --- Reading frames back (main thread, GL context current) ---
 
-// Makes the read-back buffers for width x height frames; false after one line on stderr.
+// Makes what reading back width x height frames needs: two frame buffers of that size that
+// frames are drawn into in turn (or, with multisampling, none: frames are then drawn into the
+// window and read at once). False after one line on stderr.
 bool start_frame_reads(int width, int height);
-// Queues the read of the back buffer's whole frame; it completes while the next is drawn.
+// Before a frame is drawn: binds the frame buffer it is drawn into.
+void begin_frame_draw();
+// After a frame is drawn: queues its read-back, which completes while the next is drawn.
 void queue_frame_read();
-// Frames queued and not yet taken.
+// After a frame is drawn and its read-back queued, if any: the next frame goes to the other
+// frame buffer.
+void end_frame_draw();
+// Frames queued and not yet taken (at most two).
 int frames_in_flight();
 // Takes the oldest queued frame, upright (top row first), into `rgb`; waits for it if needed.
 void take_frame(unsigned char* rgb);

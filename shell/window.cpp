@@ -433,8 +433,13 @@ void set_render_texture_viewport()
     glViewport(show_view.x, show_view.y, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE);
 }
 
-void swap_buffers()
+void finish_picture()
 {
     finish_show_picture(frame_alpha_matters);
+}
+
+void swap_buffers()
+{
+    finish_picture();
     SDL_GL_SwapWindow(device_context);
 }

@@ -61,7 +61,10 @@ void set_projection(int width, int height);
 // corner; the projection stays, so the whole view is squeezed into it.
 // copy_to_render_texture restores the viewport.
 void set_render_texture_viewport();
-// Shows the frame drawn in the back buffer, with black bars around the picture.
+// Makes the frame in the back buffer ready to be seen: black bars around the picture, and an
+// opaque alpha where the window system would blend with it.
+void finish_picture();
+// Shows the frame drawn in the back buffer, finished as finish_picture does.
 void swap_buffers();
 
 // Gives the desktop back its own display mode and shows the cursor; safe to call at any

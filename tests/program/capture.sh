@@ -87,6 +87,33 @@ capture "$work/empty" --data . --capture "$work/silent.mp4" --fps 10 --to 0.5
   fail "capture without music: streams $(probe "$work/silent.mp4" stream=codec_type | paste -sd ' ')"
 grep -q '^capture: no Brem4-192.mp3' "$work/err" || fail "capture without music: no warning"
 
+# --- Sizes and containers: the picture centred in 4:3, the container from the extension ---
+capture "$SHOW" --capture "$work/wide/" --fps 10 --from 1 --to 1.1 --size 1920x1080
+[ "$status" = 0 ] || fail "1920x1080 PNG capture: status $status"
+[ "$(probe "$work/wide/frame_000010.png" stream=width,height | paste -sd x)" = 1920x1080 ] ||
+  fail "1920x1080 PNG capture: frame size"
+for container in "mkv|h264 video aac audio" "mov|h264 video aac audio" "webm|vp9 video opus audio"; do
+  extension=${container%%|*}
+  capture "$SHOW" --capture "$work/show.$extension" --fps 10 --to 0.5 --size 320x240
+  [ "$status" = 0 ] || fail ".$extension capture: status $status"
+  streams=$(probe "$work/show.$extension" stream=codec_name,codec_type | paste -sd ' ')
+  [ "$streams" = "${container#*|}" ] || fail ".$extension capture: streams '$streams'"
+  [ "$(probe "$work/show.$extension" stream=width,height | head -n 2 | paste -sd x)" = 320x240 ] ||
+    fail ".$extension capture: size $(probe "$work/show.$extension" stream=width,height | paste -sd x)"
+done
+# An existing file is replaced only when asked.
+before=$(md5sum <"$work/show.mkv")
+capture "$SHOW" --capture "$work/show.mkv" --fps 10 --to 0.2
+[ "$status" = 2 ] || fail "capture over an existing file: status $status"
+grep -q -- "--overwrite" "$work/err" || fail "capture over an existing file: no word of --overwrite"
+[ "$(md5sum <"$work/show.mkv")" = "$before" ] || fail "an existing file was replaced"
+capture "$SHOW" --capture "$work/show.mkv" --fps 10 --to 0.2 --overwrite
+[ "$status" = 0 ] || fail "--overwrite: status $status"
+capture "$SHOW" --capture "$work/all/" --fps 10 --from 2 --to 2.1
+[ "$status" = 2 ] || fail "PNG frames over existing ones: status $status"
+capture "$SHOW" --capture "$work/all/" --fps 10 --from 2 --to 2.1 --overwrite
+[ "$status" = 0 ] || fail "PNG frames with --overwrite: status $status"
+
 # --- Failures: status 2, one line on stderr, nothing that looks finished ---
 mkdir "$work/nothing" "$work/bin"
 # An ffmpeg that takes some frames, writes a piece of a file and gives up.
@@ -118,6 +145,12 @@ $PATH|$work/nothing|--to 1
 $PATH|$work/nothing/a.mp4|--from 2 --to 1
 $PATH|$work/nothing/a.mp4|--from soon
 $PATH|$work/nothing/a.mp4|--from 300
+$PATH|$work/nothing/a.avi|--to 1
+$PATH|$work/nothing/a|--to 1
+$PATH|$work/nothing/a.mp4|--size 641x480 --to 1
+$PATH|$work/nothing/a.mp4|--size 1x1
+$PATH|$work/nothing/a.mp4|--size 100000x100000
+$PATH|$work/nothing/a.mp4|--max-fps 30
 $work/bin|$work/nothing/a.mp4|--fps 10 --to 2
 EOF
 echo "capture: all checks passed"
