@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Every way out gives the screen back: Escape, a close request, the show's end, SIGINT and
-# SIGTERM from a real 640x480 fullscreen run (cursor hidden, the window over the whole
-# screen), and, on a 1024x768 screen that has no such mode, the refused
-# fullscreen answered No at start and after F1. Afterwards no window of the program is
+# Every way out gives the screen back: Escape, a close request, the show's end, SIGINT,
+# SIGTERM and SIGHUP (a terminal or session closing) from a real 640x480 fullscreen run
+# (cursor hidden, the window over the whole screen), and, on a 1024x768 screen that has no
+# such mode, the refused fullscreen answered No at start and after F1. Afterwards no window of the program is
 # left and the cursor shows. (Xvfb has one mode per screen, so the mode change itself
 # cannot be seen here.)
 . "$(dirname "$0")/lib.sh"
@@ -40,7 +40,7 @@ wait_demo_exit 10
 [ "$demo_status" = 0 ] || fail "close: exit status $demo_status"
 screen_given_back "close request"
 
-for signal in INT TERM; do
+for signal in INT TERM HUP; do
   fullscreen_run
   kill -"$signal" "$demo_pid"
   wait_demo_exit 10
