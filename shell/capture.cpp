@@ -2,6 +2,7 @@
 // off-screen window, read back upright and written out, either piped as raw RGB to ffmpeg
 // (muxed with the soundtrack into an MP4) or as numbered PNG files.
 #include "shell/capture.h"
+#include "shell/capture_failure.h"
 #include "shell/clock.h"
 #include "shell/main_loop.h"
 #include "shell/options.h"
@@ -13,6 +14,7 @@
 #include <GL/gl.h>
 #include <png.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,7 +38,7 @@ static char frame_path[CAPTURE_PATH_CAPACITY];    // the PNG file of the current
 static char ffmpeg_path[CAPTURE_PATH_CAPACITY];   // the encoder found on PATH
 static pid_t encoder_pid = -1;                     // ffmpeg; -1 when not running
 static int encoder_fd = -1;                        // write end of ffmpeg's standard input
-static volatile sig_atomic_t capture_interrupted = 0;
+static int64_t capture_reached = 0;                // the frame being drawn or written
 
 extern char** environ;
 
@@ -130,19 +132,25 @@ void draw_capture_frame(bool read_back)
     }
 }
 
-bool write_png(const char* path, const unsigned char* rgb, int width, int height)
+// write_png without a word: false with the reason in `why`.
+static bool write_png_file(const char* path, const unsigned char* rgb, int width, int height, char* why,
+                           size_t why_capacity)
 {
     FILE* file = std::fopen(path, "wb");
     if (!file) {
-        std::fprintf(stderr, "capture: cannot write %s: %s\n", path, std::strerror(errno));
+        std::snprintf(why, why_capacity, "cannot write %s: %s", path, std::strerror(errno));
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // libpng's own "Write Error" leaves the reason in errno (a full disk: ENOSPC).
+    errno = 0;
     if (!info || setjmp(png_jmpbuf(png))) {
+        const int error = errno;
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        std::fprintf(stderr, "capture: cannot write %s\n", path);
+        std::snprintf(why, why_capacity, "cannot write %s%s%s", path, error ? ": " : "",
+                      error ? std::strerror(error) : "");
         return false;
     }
     png_init_io(png, file);
@@ -161,9 +169,19 @@ bool write_png(const char* path, const unsigned char* rgb, int width, int height
     bool ok = std::fflush(file) == 0 && !std::ferror(file);
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {
-        std::fprintf(stderr, "capture: cannot write %s: %s\n", path, std::strerror(errno));
+        std::snprintf(why, why_capacity, "cannot write %s: %s", path, std::strerror(errno));
     }
     return ok;
+}
+
+bool write_png(const char* path, const unsigned char* rgb, int width, int height)
+{
+    char why[CAPTURE_PATH_CAPACITY + 128];
+    if (!write_png_file(path, rgb, width, height, why, sizeof why)) {
+        std::fprintf(stderr, "capture: %s\n", why);
+        return false;
+    }
+    return true;
 }
 
 // --- PNG frames -----------------------------------------------------------------------
@@ -200,12 +218,14 @@ static bool write_numbered_frame(int64_t n)
     std::snprintf(frame_path, sizeof frame_path, "%sframe_%06lld.png", capture_path,
                   static_cast<long long>(n));
     std::snprintf(temp_path, sizeof temp_path, "%s.partial", frame_path);
-    if (!write_png(temp_path, capture_pixels, SHOW_WIDTH, SHOW_HEIGHT)) {
+    char why[CAPTURE_PATH_CAPACITY + 128];
+    if (!write_png_file(temp_path, capture_pixels, SHOW_WIDTH, SHOW_HEIGHT, why, sizeof why)) {
+        note_capture_problem("%s", why);
         std::remove(temp_path);
         return false;
     }
     if (std::rename(temp_path, frame_path) != 0) {
-        std::fprintf(stderr, "capture: cannot write %s: %s\n", frame_path, std::strerror(errno));
+        note_capture_problem("cannot write %s: %s", frame_path, std::strerror(errno));
         std::remove(temp_path);
         return false;
     }
@@ -284,32 +304,47 @@ static bool start_encoder(int64_t first, int64_t end, bool with_music)
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "capture: cannot make a pipe to ffmpeg: %s\n", std::strerror(errno));
+        note_capture_problem("cannot make a pipe to ffmpeg: %s", std::strerror(errno));
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    // ffmpeg's messages name the problem in the report when it fails (capture_failure.h).
+    if (open_encoder_messages() >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, open_encoder_messages(), 2);
+    }
     int failed = posix_spawn(&encoder_pid, ffmpeg_path, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
     if (failed != 0) {
         close(fds[1]);
         encoder_pid = -1;
-        std::fprintf(stderr, "capture: cannot start %s: %s\n", ffmpeg_path, std::strerror(failed));
+        note_capture_problem("cannot start %s: %s", ffmpeg_path, std::strerror(failed));
         return false;
     }
     encoder_fd = fds[1];
+    // send_frame waits on the pipe itself, so that a stop signal is seen while ffmpeg stalls.
+    fcntl(encoder_fd, F_SETFL, fcntl(encoder_fd, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
 static bool send_frame()
 {
+    constexpr int STOP_CHECK_INTERVAL = 100;  // milliseconds between looks at a stop signal
     const unsigned char* bytes = capture_pixels;
     size_t left = sizeof capture_pixels;
     while (left > 0) {
+        // A stop signal ends a frame that a stalled ffmpeg does not take up.
+        if (capture_stop_signal() != 0) {
+            return false;
+        }
+        pollfd pipe_end = {encoder_fd, POLLOUT, 0};
+        if (poll(&pipe_end, 1, STOP_CHECK_INTERVAL) <= 0) {
+            continue;
+        }
         ssize_t sent = write(encoder_fd, bytes, left);
-        if (sent < 0 && errno == EINTR) {
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (sent <= 0) {
@@ -321,8 +356,9 @@ static bool send_frame()
     return true;
 }
 
-// Closes ffmpeg's input and waits for it; true when it finished the file.
-static bool finish_encoder()
+// Closes ffmpeg's input and waits for it; true when it finished the file. `discard`: the file
+// is thrown away, so ffmpeg is killed rather than left to finish it.
+static bool finish_encoder(bool discard)
 {
     if (encoder_fd >= 0) {
         close(encoder_fd);
@@ -331,19 +367,21 @@ static bool finish_encoder()
     if (encoder_pid < 0) {
         return false;
     }
+    if (discard) {
+        kill(encoder_pid, SIGKILL);
+    }
     int status = 0;
     while (waitpid(encoder_pid, &status, 0) < 0 && errno == EINTR) {
+        // A stop signal while ffmpeg finishes the file: it is thrown away, no need to wait.
+        if (capture_stop_signal() != 0) {
+            kill(encoder_pid, SIGKILL);
+        }
     }
     encoder_pid = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return true;
+    if (!discard) {
+        note_encoder_end(status);
     }
-    if (WIFEXITED(status)) {
-        std::fprintf(stderr, "capture: ffmpeg failed with status %d\n", WEXITSTATUS(status));
-    } else {
-        std::fprintf(stderr, "capture: ffmpeg ended by signal %d\n", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    }
-    return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // --- The capture ------------------------------------------------------------------------
@@ -353,11 +391,6 @@ static bool capture_video = false;     // a video file; false: PNG frames into a
 static bool capture_with_music = false;
 static int64_t capture_first = 0;      // first frame written
 static int64_t capture_end = 0;        // one past the last frame drawn
-
-static void on_interrupt(int)
-{
-    capture_interrupted = 1;
-}
 
 static double seconds_since(uint64_t start)
 {
@@ -427,8 +460,9 @@ static bool capture_frames()
     const uint64_t start = SDL_GetPerformanceCounter();
     double next_progress = 0.0;
     for (int64_t n = 0; n < capture_end; ++n) {
+        capture_reached = n;
         // Past the show's end the timeline would end the process; the range stops before it.
-        if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_interrupted) {
+        if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_stop_signal() != 0) {
             std::fputc('\n', stderr);
             return false;
         }
@@ -444,20 +478,23 @@ static bool capture_frames()
             next_progress = elapsed + PROGRESS_INTERVAL;
         }
     }
+    capture_reached = capture_end;
     return true;
 }
 
-// Ends the encoder, if any, and removes a video's temporary file; the failure's status.
+// Ends the encoder, if any (killed when a signal stopped the capture), removes a video's
+// temporary file and prints the one line of the failure (capture_failure.h); its status.
 static int fail_capture()
 {
     if (encoder_pid >= 0) {
-        finish_encoder();
+        finish_encoder(capture_stop_signal() != 0);
     }
+    // ffmpeg's own end, noted just before, says why it stopped taking frames.
     if (capture_video) {
+        note_capture_problem("ffmpeg stopped taking frames");
         std::remove(temp_path);
     }
-    std::fprintf(stderr, "capture: %s not finished\n", capture_path);
-    return CAPTURE_FAILURE_STATUS;
+    return report_capture_failure(capture_path, capture_video, capture_first, capture_reached, capture_end);
 }
 
 // After the frames: a video gets its encoder finished and its final name; one line says
@@ -465,19 +502,15 @@ static int fail_capture()
 static int finish_capture(bool frames_written)
 {
     if (!frames_written) {
-        if (capture_interrupted) {
-            std::fprintf(stderr, "capture: interrupted\n");
-        } else if (capture_video) {
-            std::fprintf(stderr, "capture: ffmpeg stopped taking frames\n");
-        }
         return fail_capture();
     }
     if (capture_video) {
-        if (!finish_encoder()) {
+        // A signal during ffmpeg's last work still stops the capture.
+        if (!finish_encoder(false) || capture_stop_signal() != 0) {
             return fail_capture();
         }
         if (std::rename(temp_path, capture_path) != 0) {
-            std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
+            note_capture_problem("cannot write %s: %s", capture_path, std::strerror(errno));
             return fail_capture();
         }
     }
@@ -501,12 +534,10 @@ int run_capture()
     // A broken pipe is reported by write, not by a signal; an interrupt ends the capture at
     // the next frame boundary.
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction interrupt {};
-    interrupt.sa_handler = on_interrupt;
-    sigaction(SIGINT, &interrupt, nullptr);
-    sigaction(SIGTERM, &interrupt, nullptr);
+    catch_capture_signals();
 
     if (!open_capture_window()) {
+        note_capture_problem("the off-screen window could not be opened");
         return fail_capture();
     }
     if (capture_video && !start_encoder(capture_first, capture_end, capture_with_music)) {

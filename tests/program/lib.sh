@@ -92,6 +92,11 @@ cleanup() {
   for pid in "${!running[@]}"; do
     reap "$pid"
   done
+  # A file system a test mounted in its folder (capture_faults.sh: a small tmpfs).
+  local mount_point
+  for mount_point in $(awk -v w="$work/" 'index($5, w) == 1 { print $5 }' /proc/self/mountinfo | sort -r); do
+    umount "$mount_point"
+  done
   if [ "${QORVEL_KEEP_TEST_FILES:-0}" = 1 ]; then
     echo "kept the test files in $work" >&2
   else
