@@ -39,9 +39,10 @@ stop_xvfb
 start_xvfb 1024x768
 start=$SECONDS
 soak windowed
-# Answers every "Use Windowed Mode Instead?" with Yes while the soak runs.
+# Answers every "Use Windowed Mode Instead?" with Yes while the soak runs; it ends by
+# itself once the soak has ended, or with this script.
 (
-  while kill -0 "$demo_pid" 2>/dev/null; do
+  while [ ! -e "$work/soak.ended" ] && kill -0 $$ 2>/dev/null; do
     for id in $(window_ids "Tesk GL"); do
       sleep 0.2
       xdotool key --window "$id" Return 2>/dev/null && echo "$id" >>"$work/answered"
@@ -51,8 +52,8 @@ soak windowed
 ) &
 answerer=$!
 wait_soak
-kill_tree "$answerer" KILL
-wait "$answerer" 2>/dev/null
+touch "$work/soak.ended"
+wait "$answerer"
 cat "$work/soak.log"
 [ "$status" = 0 ] || fail "refused fullscreen: soak status $status"
 answered=$(cat "$work/answered" 2>/dev/null | wc -l)
