@@ -6,6 +6,7 @@
 #include "sequencer/demo.h"
 #include "sequencer/show_files.h"
 #include "shell/capture.h"
+#include "shell/capture_progress.h"
 #include "shell/clock.h"
 #include "shell/main_loop.h"
 #include "shell/window.h"
@@ -321,6 +322,40 @@ static int run_pacing(double cap, double seconds)
     return 0;
 }
 
+// The cost of a frame in each stretch of the capture's cost profile, drawn as a capture draws
+// it, each frame finished before the next so that its time is its own.
+static int run_profile(int fps)
+{
+    fixed_step_rate = fps;
+    fixed_step_ticks = 1;
+    if (!open_capture_window()) {
+        return 1;
+    }
+    int64_t first = 0;
+    int64_t end = 0;
+    capture_frame_range(0.0, -1.0, &first, &end);
+    double stretch_ms[COST_STRETCH_COUNT] = {};
+    int64_t stretch_frames[COST_STRETCH_COUNT] = {};
+    for (int64_t n = 0; n < end; ++n) {
+        const double t = capture_frame_time(n);
+        int s = 0;
+        while (s + 1 < COST_STRETCH_COUNT && t >= COST_PROFILE[s + 1].from) {
+            ++s;
+        }
+        const double start = now_ms();
+        draw_capture_frame(false);
+        glFinish();
+        stretch_ms[s] += now_ms() - start;
+        ++stretch_frames[s];
+    }
+    for (int s = 0; s < COST_STRETCH_COUNT; ++s) {
+        std::printf("profile %.6f %.2f %.2f %lld\n", COST_PROFILE[s].from, COST_PROFILE[s].cost,
+                    stretch_frames[s] ? stretch_ms[s] / static_cast<double>(stretch_frames[s]) : 0.0,
+                    static_cast<long long>(stretch_frames[s]));
+    }
+    return 0;
+}
+
 // "WIDTHxHEIGHT" into window_width and window_height.
 static bool read_size(const char* text)
 {
@@ -333,7 +368,7 @@ static void usage()
     std::fprintf(stderr,
                  "usage: qorvel-bench frames FPS | schedule FPS WARM FRAMES [WxH] | callgrind FPS "
                  "WARM FRAMES | pictures | music | first-frame REPEAT SHIM PROGRAM [ARGS...] | "
-                 "render-only FPS TO WxH | pacing CAP SECONDS\n");
+                 "render-only FPS TO WxH | pacing CAP SECONDS | profile FPS\n");
 }
 
 int main(int argc, char** argv)
@@ -363,6 +398,9 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "render-only") == 0 && argc == 5 && read_size(argv[4])) {
         return run_render_only(std::max(1, std::atoi(argv[2])), std::atof(argv[3]));
+    }
+    if (std::strcmp(mode, "profile") == 0 && argc == 3) {
+        return run_profile(std::max(1, std::atoi(argv[2])));
     }
     if (std::strcmp(mode, "pacing") == 0 && argc == 4) {
         return run_pacing(std::atof(argv[2]), std::atof(argv[3]));

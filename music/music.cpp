@@ -3,6 +3,7 @@
 #include "music/music.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +20,10 @@ constexpr int MUSIC_BUFFER_FRAMES = 2048; // about 46 ms of output per audio cal
 static unsigned char* file_image = nullptr;
 static SDL_RWops* file_image_rw = nullptr;
 static bool audio_open = false;
+// No sound device could be opened, or the one in use went away: the rest of the run is
+// silent. A re-open after F1 does not try again; music started then would begin at 0 while
+// the show's clock is far on, and the reason was told once already.
+static bool sound_device_gone = false;
 
 static void release_file_image()
 {
@@ -39,6 +44,36 @@ static void close_audio()
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_open = false;
+}
+
+// alsa-lib's own error lines ("ALSA lib pcm.c:...: Unknown PCM default", eight of them
+// without a sound card) would come before the program's one line at every opening. SDL loads
+// libasound.so.2 itself when it probes ALSA; the handler set here, in the same library,
+// replaces its printing. The library stays loaded for the rest of the run.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* format, ...);
+static void ignore_alsa_error(const char*, int, const char*, int, const char*, ...)
+{
+}
+static void quiet_alsa()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa)
+        return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler)
+        set_handler(ignore_alsa_error);
+}
+
+static void no_sound_device(const char* reason)
+{
+    fprintf(stderr, "music: no sound device (%s); the show plays silently\n", reason);
+    sound_device_gone = true;
 }
 
 // SDL_mixer 2.6 reads the frames of an ID3v2 tag trusting their sizes, and a frame that
@@ -98,18 +133,21 @@ int start_music(const char* file_name)
     // step with demo_time, which is not restarted either.
     if (music_stream)
         return 0;
+    if (sound_device_gone)
+        return 1;
 
     const SDL_version* linked = Mix_Linked_Version();
     if (SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) < SDL_VERSIONNUM(2, 0, 0))
         return 1;
 
     // SDL picks the system's output (PipeWire, PulseAudio, ALSA; SDL_AUDIODRIVER overrides).
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        fprintf(stderr, "music: no sound device (%s); the show plays silently\n", SDL_GetError());
+        no_sound_device(SDL_GetError());
         return 1;
     }
     if (Mix_OpenAudio(MUSIC_RATE, MIX_DEFAULT_FORMAT, 2, MUSIC_BUFFER_FRAMES) != 0) {
-        fprintf(stderr, "music: no sound device (%s); the show plays silently\n", Mix_GetError());
+        no_sound_device(Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 1;
     }
@@ -157,4 +195,13 @@ int stop_music(Mix_Music* stream)
     }
     close_audio();
     return 0;
+}
+
+void sound_device_lost()
+{
+    if (!audio_open)
+        return;
+    fprintf(stderr, "music: the sound device was lost; the show goes on silently\n");
+    sound_device_gone = true;
+    stop_music(music_stream);
 }

@@ -2,6 +2,7 @@
 // off-screen window of the capture's size, read back and written out (capture_output.cpp)
 // as a video or as numbered PNG files, with the progress on stderr (capture_progress.cpp).
 #include "shell/capture.h"
+#include "shell/capture_failure.h"
 #include "shell/capture_output.h"
 #include "shell/capture_progress.h"
 #include "shell/clock.h"
@@ -25,14 +26,13 @@ unsigned char* capture_pixels = nullptr;
 int capture_width = 0;
 int capture_height = 0;
 
-static volatile sig_atomic_t capture_interrupted = 0;
-
 // The request, as checked before the long set-up.
 static VideoContainer capture_container = VideoContainer::none;  // none: PNG frames
 static bool capture_with_music = false;
 static int64_t capture_first = 0;      // first frame written
 static int64_t capture_end = 0;        // one past the last frame drawn
 static int64_t next_frame_out = 0;     // the frame the next read-back taken holds
+static int64_t frame_drawing = 0;      // the frame being drawn
 static char temp_path[CAPTURE_PATH_CAPACITY + 16];  // the video while it is being written
 static char ffmpeg_path[CAPTURE_PATH_CAPACITY];     // the encoder found on PATH
 
@@ -193,11 +193,6 @@ static bool frames_absent(const char* folder)
 
 // --- The capture ------------------------------------------------------------------------
 
-static void on_interrupt(int)
-{
-    capture_interrupted = 1;
-}
-
 static double monotonic_seconds()
 {
     timespec now{};
@@ -292,8 +287,9 @@ static bool capture_frames()
     next_frame_out = capture_first;
     double before = monotonic_seconds();
     for (int64_t n = 0; n < capture_end; ++n) {
+        frame_drawing = n;
         // Past the show's end the timeline would end the process; the range stops before it.
-        if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_interrupted) {
+        if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_stop_signal() != 0) {
             return false;
         }
         draw_capture_frame(n >= capture_first);
@@ -310,61 +306,47 @@ static bool capture_frames()
             return false;
         }
     }
+    frame_drawing = capture_end;
     return true;
 }
 
-// Why the capture stopped early, in a few words.
-static void describe_stop(char* why, size_t size)
+// A capture that could not finish: the encoder ended (killed when a signal stopped the
+// capture), a video's temporary file removed, and the one line of the failure
+// (capture_failure.h). Its exit status.
+static int fail_capture()
 {
-    if (capture_interrupted) {
-        std::snprintf(why, size, "interrupted at show time %.2f s", static_cast<double>(demo_time));
-    } else {
-        std::snprintf(why, size, "%s", frame_writer_problem());
+    const bool video = capture_container != VideoContainer::none;
+    if (video) {
+        // ffmpeg's own end, noted first, says why it stopped taking frames.
+        finish_encoder(capture_stop_signal() != 0);
+        std::remove(temp_path);
     }
+    if (frame_writer_problem()[0] != '\0') {
+        note_capture_problem("%s", frame_writer_problem());
+    }
+    // Frames are written in order from the first: the frame reached is the first not written.
+    const int64_t reached = frame_drawing < capture_first ? frame_drawing : capture_first + frames_written();
+    return report_capture_failure(capture_path, video, capture_first, reached, capture_end);
 }
 
-// After the frames: the writer and the encoder are ended, a finished video gets its final
+// After the frames: the writer ended, a finished video gets its encoder finished and its final
 // name, and one line says what was written or why nothing was finished. The exit status.
 static int finish_capture(bool frames_drawn)
 {
-    const bool video = capture_container != VideoContainer::none;
-    const bool all_written = stop_frame_writer(!frames_drawn) && frames_drawn;
+    const bool written = stop_frame_writer(!frames_drawn) && frames_drawn;
     end_progress_line();
-    char why[CAPTURE_PATH_CAPACITY + 512];
-    why[0] = '\0';
-    if (!all_written) {
-        describe_stop(why, sizeof why);
+    if (!written) {
+        return fail_capture();
     }
-    if (video) {
-        char encoder_problem[1024];
-        bool finished = false;
-        if (all_written) {
-            finished = finish_encoder(encoder_problem, sizeof encoder_problem);
-        } else if (capture_interrupted) {
-            kill_encoder();
-        } else {
-            // The pipe broke: ffmpeg's own account says more than the broken pipe.
-            finish_encoder(encoder_problem, sizeof encoder_problem);
-            if (encoder_problem[0]) {
-                std::snprintf(why, sizeof why, "%s", encoder_problem);
-            }
+    if (capture_container != VideoContainer::none) {
+        // A signal during ffmpeg's last work still stops the capture.
+        if (!finish_encoder(false) || capture_stop_signal() != 0) {
+            return fail_capture();
         }
-        if (all_written && !finished) {
-            std::snprintf(why, sizeof why, "%s", encoder_problem);
+        if (std::rename(temp_path, capture_path) != 0) {
+            note_capture_problem("cannot write %s: %s", capture_path, std::strerror(errno));
+            return fail_capture();
         }
-        if (finished && std::rename(temp_path, capture_path) != 0) {
-            std::snprintf(why, sizeof why, "cannot write %s: %s", capture_path, std::strerror(errno));
-            finished = false;
-        }
-        if (!finished) {
-            std::remove(temp_path);
-            std::fprintf(stderr, "capture: %s not finished: %s\n", capture_path, why);
-            return CAPTURE_FAILURE_STATUS;
-        }
-    } else if (!all_written) {
-        std::fprintf(stderr, "capture: %s not finished after %lld frames written: %s\n", capture_path,
-                     static_cast<long long>(frames_written()), why);
-        return CAPTURE_FAILURE_STATUS;
     }
     std::fprintf(stderr, "capture: wrote %lld frames of %dx%d at %lld/%lld per second, show time %.3f to %.3f s, to %s\n",
                  static_cast<long long>(capture_end - capture_first), capture_width, capture_height,
@@ -386,7 +368,7 @@ static bool start_capture()
                                         capture_with_music, &encoder_fd));
     ok = ok && start_frame_writer(capture_width, capture_height, encoder_fd, capture_path);
     if (!ok && video) {
-        kill_encoder();
+        finish_encoder(true);
         std::remove(temp_path);
     }
     return ok;
@@ -405,10 +387,7 @@ int run_capture()
     // A broken pipe is reported by write, not by a signal; an interrupt ends the capture at
     // the next frame boundary.
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction interrupt {};
-    interrupt.sa_handler = on_interrupt;
-    sigaction(SIGINT, &interrupt, nullptr);
-    sigaction(SIGTERM, &interrupt, nullptr);
+    catch_capture_signals();
 
     if (!start_capture()) {
         return CAPTURE_FAILURE_STATUS;

@@ -3,12 +3,14 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "shell/capture_output.h"
 #include "shell/capture.h"
+#include "shell/capture_failure.h"
 #include "shell/clock.h"
 #include "sequencer/show_files.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <png.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -197,13 +199,28 @@ static char write_problem[PROBLEM_CAPACITY];
 
 constexpr int PNG_COMPRESSION_LEVEL = 3;  // zlib level: most of the size gain, little time
 
-// Writes one RGB image as PNG into an open file; false with the reason in `problem`.
+// libpng's complaints become the one line of the caller (the reason is in errno), not lines
+// of their own.
+static void on_png_error(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+static void on_png_warning(png_structp, png_const_charp)
+{
+}
+
+// Writes one RGB image as PNG into an open file; false on a write error (errno says why).
 static bool encode_png(FILE* file, const unsigned char* rgb, int width, int height)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // libpng's own "Write Error" leaves the reason in errno (a full disk: ENOSPC).
+    errno = 0;
     if (!info || setjmp(png_jmpbuf(png))) {
+        const int error = errno;
         png_destroy_write_struct(&png, &info);
+        errno = error;
         return false;
     }
     png_init_io(png, file);
@@ -232,12 +249,13 @@ static bool save_png(const char* path, const unsigned char* rgb, int width, int 
     }
     bool ok = encode_png(file, rgb, width, height);
     // A full disk shows up only when the buffered bytes go out.
-    ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
-    const int saved_errno = errno;
+    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
+    const int error = errno;
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {
-        std::snprintf(problem, problem_size, "cannot write %s: %s", path,
-                      std::strerror(errno != 0 ? errno : saved_errno));
+        const int reason = error != 0 ? error : errno;
+        std::snprintf(problem, problem_size, "cannot write %s%s%s", path, reason ? ": " : "",
+                      reason ? std::strerror(reason) : "");
     }
     return ok;
 }
@@ -276,11 +294,21 @@ static bool write_numbered_frame(const WriteSlot& slot, char* problem, size_t pr
 
 static bool send_frame(const WriteSlot& slot, char* problem, size_t problem_size)
 {
+    constexpr int STOP_CHECK_INTERVAL = 100;  // milliseconds between looks at a stop signal
     const unsigned char* bytes = slot.rgb;
     size_t left = static_cast<size_t>(write_width) * write_height * 3;
     while (left > 0) {
+        // A stop signal ends a frame that a stalled ffmpeg does not take up.
+        if (capture_stop_signal() != 0) {
+            std::snprintf(problem, problem_size, "stopped");
+            return false;
+        }
+        pollfd pipe_end = {write_fd, POLLOUT, 0};
+        if (poll(&pipe_end, 1, STOP_CHECK_INTERVAL) <= 0) {
+            continue;
+        }
         ssize_t sent = write(write_fd, bytes, left);
-        if (sent < 0 && errno == EINTR) {
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (sent <= 0) {
@@ -476,7 +504,6 @@ static void add_arguments(const char** argv, int* argc, const char* const* list)
 
 static pid_t encoder_pid = -1;   // ffmpeg; -1 when not running
 static int encoder_pipe = -1;    // write end of ffmpeg's standard input
-static char encoder_log[CAPTURE_PATH_CAPACITY + 16];
 
 bool start_encoder(const char* ffmpeg, const char* output, VideoContainer container, int width,
                    int height, double music_from, double music_length, bool with_music,
@@ -516,10 +543,6 @@ bool start_encoder(const char* ffmpeg, const char* output, VideoContainer contai
     argv[argc++] = output;
     argv[argc] = nullptr;
 
-    // ffmpeg's own words go to a log of its own, read back only when it fails.
-    const char* temp_folder = std::getenv("TMPDIR");
-    std::snprintf(encoder_log, sizeof encoder_log, "%s/qorvel-ffmpeg-%d.log",
-                  temp_folder && *temp_folder ? temp_folder : "/tmp", static_cast<int>(getpid()));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "capture: cannot make a pipe to ffmpeg: %s\n", std::strerror(errno));
@@ -528,7 +551,10 @@ bool start_encoder(const char* ffmpeg, const char* output, VideoContainer contai
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 2, encoder_log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // ffmpeg's messages name the problem in the report when it fails (capture_failure.h).
+    if (open_encoder_messages() >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, open_encoder_messages(), 2);
+    }
     int failed = posix_spawn(&encoder_pid, ffmpeg, &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
@@ -539,26 +565,10 @@ bool start_encoder(const char* ffmpeg, const char* output, VideoContainer contai
         return false;
     }
     encoder_pipe = fds[1];
+    // The writer waits on the pipe itself, so that a stop signal is seen while ffmpeg stalls.
+    fcntl(encoder_pipe, F_SETFL, fcntl(encoder_pipe, F_GETFL) | O_NONBLOCK);
     *encoder_fd = encoder_pipe;
     return true;
-}
-
-// The last line ffmpeg wrote to its log, or "" when it wrote nothing.
-static void last_log_line(char* line, int size)
-{
-    line[0] = '\0';
-    FILE* log = std::fopen(encoder_log, "r");
-    if (!log) {
-        return;
-    }
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, log)) {
-        size_t length = std::strcspn(buffer, "\r\n");
-        if (length > 0) {
-            std::snprintf(line, static_cast<size_t>(size), "%.*s", static_cast<int>(length), buffer);
-        }
-    }
-    std::fclose(log);
 }
 
 static void close_encoder_pipe()
@@ -569,41 +579,25 @@ static void close_encoder_pipe()
     }
 }
 
-bool finish_encoder(char* problem, int problem_size)
+bool finish_encoder(bool discard)
 {
-    problem[0] = '\0';
     close_encoder_pipe();
     if (encoder_pid < 0) {
         return false;
     }
+    if (discard) {
+        kill(encoder_pid, SIGKILL);
+    }
     int status = 0;
     while (waitpid(encoder_pid, &status, 0) < 0 && errno == EINTR) {
+        // A stop signal while ffmpeg finishes the file: it is thrown away, no need to wait.
+        if (capture_stop_signal() != 0) {
+            kill(encoder_pid, SIGKILL);
+        }
     }
     encoder_pid = -1;
-    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!finished) {
-        char said[512];
-        last_log_line(said, sizeof said);
-        if (WIFEXITED(status)) {
-            std::snprintf(problem, static_cast<size_t>(problem_size), "ffmpeg failed (status %d)%s%s",
-                          WEXITSTATUS(status), said[0] ? ": " : "", said);
-        } else {
-            std::snprintf(problem, static_cast<size_t>(problem_size), "ffmpeg ended by signal %d%s%s",
-                          WIFSIGNALED(status) ? WTERMSIG(status) : 0, said[0] ? ": " : "", said);
-        }
+    if (!discard) {
+        note_encoder_end(status);
     }
-    std::remove(encoder_log);
-    return finished;
-}
-
-void kill_encoder()
-{
-    close_encoder_pipe();
-    if (encoder_pid >= 0) {
-        kill(encoder_pid, SIGKILL);
-        while (waitpid(encoder_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        encoder_pid = -1;
-    }
-    std::remove(encoder_log);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -53,13 +53,12 @@ const char* frame_writer_problem();
 bool find_ffmpeg(char* found, size_t capacity);
 // Starts ffmpeg reading width x height raw RGB frames at the fixed step on a pipe (its write
 // end into *encoder_fd) and writing `output` in `container`, with the soundtrack from
-// `music_from` seconds for `music_length` seconds when `with_music`. ffmpeg's own words go to
-// a log under TMPDIR, kept only while it runs. False after one line on stderr.
+// `music_from` seconds for `music_length` seconds when `with_music`. ffmpeg's own words are
+// kept for the report of a failure (capture_failure.h). False after one line on stderr.
 bool start_encoder(const char* ffmpeg, const char* output, VideoContainer container, int width,
                    int height, double music_from, double music_length, bool with_music,
                    int* encoder_fd);
-// Closes the pipe and waits for ffmpeg; true when it finished the file. On failure a few
-// words saying why (ffmpeg's status and its last complaint) go to `problem`.
-bool finish_encoder(char* problem, int problem_size);
-// Ends ffmpeg at once, when the capture stops early.
-void kill_encoder();
+// Closes the pipe and waits for ffmpeg; true when it finished the file. A failure is noted for
+// the capture's report (capture_failure.h). `discard`: the file is thrown away, so ffmpeg is
+// killed rather than left to finish it.
+bool finish_encoder(bool discard);

@@ -5,14 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
-// Stretches of the show whose frames cost alike, and the cost of one frame in each relative
-// to the others (milliseconds a frame on llvmpipe at 640x480, bench/run's "stretch" rows).
-struct CostStretch {
-    double from;   // seconds of show time
-    double cost;   // relative cost of a frame
-};
-constexpr int STRETCH_COUNT = 11;
-constexpr CostStretch COST_PROFILE[STRETCH_COUNT] = {
+// Milliseconds a frame on llvmpipe at 640x480, measured by bench/run.
+constexpr int STRETCH_COUNT = COST_STRETCH_COUNT;
+const CostStretch COST_PROFILE[STRETCH_COUNT] = {
     {0.0, 8.0},          // the landscape under the filter
     {17.85, 14.0},       // quad chain and tube join
     {50.765507, 18.0},   // the blurred scroll plane

@@ -6,6 +6,15 @@
 #pragma once
 #include <cstdint>
 
+// Stretches of the show whose frames cost alike, and the cost of one frame in each relative
+// to the others (bench/run's "profile" rows measure it again).
+struct CostStretch {
+    double from;   // seconds of show time
+    double cost;   // relative cost of a frame
+};
+constexpr int COST_STRETCH_COUNT = 11;
+extern const CostStretch COST_PROFILE[COST_STRETCH_COUNT];
+
 // Starts counting for a capture that draws frames 0 to end - 1 and writes those from first on.
 void start_progress(int64_t first, int64_t end);
 // Frame n has been drawn (and written, when n >= first) in `seconds` of real time.

@@ -1,8 +1,11 @@
 // The one way out of the program. Every ending calls leave_show, so what happens on the way
 // out can be read here and nowhere else.
 #include "shell/leave_show.h"
+#include "shell/display_lost.h"
 #include "shell/window.h"
 #include "music/music.h"
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 
 void leave_show(int status)
@@ -10,9 +13,18 @@ void leave_show(int status)
     // Safe when the music never started or was already stopped by a close request.
     stop_music(music_stream);
     // The screen is given back before the sync log is written: a log that cannot be created
-    // ends the process on the spot, and must not leave the display at 640x480.
-    close_window();
-    restore_desktop();
+    // ends the process on the spot, and must not leave the display at 640x480. A display that
+    // is gone has no mode to give back, and every call to it would fail again.
+    if (!display_lost) {
+        close_window();
+        restore_desktop();
+    }
     write_sync_log_at_exit();
+    if (display_lost) {
+        // The GL driver's and Xlib's exit code would talk to the dead connection (the context
+        // is still current) and can block there; the kernel frees what is left.
+        std::fflush(nullptr);
+        _exit(status);
+    }
     std::exit(status);
 }

@@ -5,11 +5,15 @@
 #include "shell/capture.h"
 #include "shell/clock.h"
 #include "shell/content_folder.h"
+#include "shell/display_lost.h"
 #include "shell/leave_show.h"
 #include "shell/options.h"
 #include "shell/window.h"
 #include "compositing/radial_blur.h"
 #include "sequencer/demo.h"
+#include "music/music.h"
+#include <signal.h>
+#include <unistd.h>
 #include <cerrno>
 #include <ctime>
 
@@ -59,6 +63,12 @@ PassResult run_loop_pass(int* exit_code)
             *exit_code = event.user.code;
             return PassResult::loop_ended;
         }
+        // A sound device unplugged or a sound server gone: the show goes on silently, on the
+        // same clock.
+        if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0) {
+            sound_device_lost();
+            return PassResult::go_on;
+        }
         handle_window_event(event);
         return PassResult::go_on;
     }
@@ -89,6 +99,20 @@ PassResult run_loop_pass(int* exit_code)
     return done ? PassResult::loop_ended : PassResult::go_on;
 }
 
+// A hang-up (the terminal or the session closing) ends a live show as SIGTERM does, through
+// SDL's own handler, so that the display mode is given back and the sync log written.
+static void on_hangup(int)
+{
+    kill(getpid(), SIGTERM);
+}
+
+// The status of a window that could not be opened: 0 only when the user declined the
+// windowed mode offered instead of a refused fullscreen mode.
+static int window_failure_status()
+{
+    return open_declined ? 0 : WINDOW_FAILURE_STATUS;
+}
+
 int demo_main(int argc, char** argv)
 {
     switch (parse_options(argc, argv)) {
@@ -105,10 +129,20 @@ int demo_main(int argc, char** argv)
         return USAGE_EXIT_STATUS;
     }
 
+    // A broken pipe (ffmpeg gone, the X server gone) is reported by the write that meets it,
+    // instead of ending the process without a word.
+    signal(SIGPIPE, SIG_IGN);
+
     // A capture asks nothing and shows nothing: its own loop draws every frame off screen.
     if (capture_path) {
         leave_show(run_capture());
     }
+
+    if (!check_display()) {
+        leave_show(WINDOW_FAILURE_STATUS);
+    }
+    watch_display();
+    signal(SIGHUP, on_hangup);
 
     if (mode_choice == ModeChoice::ask_user) {
         if (ask_yes_no("Yes / No", "FullScreen?", BOX_QUESTION) == BoxAnswer::no) {
@@ -121,7 +155,7 @@ int demo_main(int argc, char** argv)
 
     // A window that cannot be opened has been reported and torn down already.
     if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {
-        leave_show(0);
+        leave_show(window_failure_status());
     }
     start_demo_clock();
 
@@ -132,7 +166,7 @@ int demo_main(int argc, char** argv)
         case PassResult::go_on:
             continue;
         case PassResult::window_lost:
-            leave_show(0);
+            leave_show(window_failure_status());
         case PassResult::loop_ended:
             leave_show(exit_code);
         }

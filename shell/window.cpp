@@ -2,6 +2,7 @@
 // in a fixed order with a message box for each failure, teardown, the event handler that
 // plays the part of the window procedure, and the perspective projection.
 #include "shell/window.h"
+#include "shell/display_lost.h"
 #include "shell/show_view.h"
 #include "compositing/radial_blur.h"
 #include "music/music.h"
@@ -24,6 +25,7 @@ bool key_down[KEY_COUNT] = {};
 float field_of_view = 45.0f;
 PixelFormat pixel_format = {0, 16, 0, true, true};
 Uint32 quit_event_type = 0;
+bool open_declined = false;
 
 static void print_box_text(const char* caption, const char* text)
 {
@@ -48,6 +50,7 @@ static int show_box(const char* text, const char* caption, Uint32 icon,
     data.buttons = buttons;
     int button = -1;
     if (SDL_ShowMessageBox(&data, &button) != 0) {
+        end_if_display_lost();
         print_box_text(caption, text);
         return -1;
     }
@@ -181,6 +184,7 @@ static bool start_video()
 bool open_window(const char* title, int width, int height, int bits, bool fullscreen_flag)
 {
     fullscreen = fullscreen_flag;
+    open_declined = false;
 
     // The video subsystem plays the part of the window class. It comes up on the first
     // open and stays up: over X11, SDL 2.26 fails to bring it up a second time in the same
@@ -198,11 +202,14 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
     const bool mode_change = fullscreen && !desktop_fullscreen;
     SDL_DisplayMode mode{};
     if (mode_change && !find_display_mode(width, height, bits, &mode)) {
-        if (ask_yes_no("The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. "
-                       "Use Windowed Mode Instead?",
-                       "Tesk GL", BOX_EXCLAMATION) == BoxAnswer::yes) {
+        const BoxAnswer answer = ask_yes_no("The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. "
+                                            "Use Windowed Mode Instead?",
+                                            "Tesk GL", BOX_EXCLAMATION);
+        if (answer == BoxAnswer::yes) {
             fullscreen = false;
         } else {
+            // Only a No is the user's choice; a box that could not be shown is a failure.
+            open_declined = answer == BoxAnswer::no;
             show_message("Program Will Now Close.", "ERROR", BOX_STOP);
             return false;
         }
@@ -361,6 +368,13 @@ int virtual_key_code(SDL_Keycode key)
     }
 }
 
+// Space, F1 and Escape stay pressed until the loop has acted on them (it clears their flags):
+// a press released before the loop looked still counts, once.
+static bool latched_key(int vk)
+{
+    return vk == VK_SPACE || vk == VK_F1 || vk == VK_ESCAPE;
+}
+
 static void request_close()
 {
     stop_music(music_stream);
@@ -404,7 +418,7 @@ void handle_window_event(const SDL_Event& event)
             break;
         }
         int vk = virtual_key_code(event.key.keysym.sym);
-        if (vk > 0 && vk < KEY_COUNT) {
+        if (vk > 0 && vk < KEY_COUNT && (event.type == SDL_KEYDOWN || !latched_key(vk))) {
             key_down[vk] = event.type == SDL_KEYDOWN;
         }
         break;

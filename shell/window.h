@@ -34,24 +34,29 @@ extern bool fullscreen;                  // the program's fullscreen mode is in 
 extern bool desktop_fullscreen;          // fullscreen fills the desktop without a mode change
 extern int multisample_count;            // samples a pixel asked for (--msaa); 0 = none
 extern bool window_active;               // false only while the window is minimised
-extern bool key_down[KEY_COUNT];         // one flag per virtual-key code, set on key-down
+extern bool key_down[KEY_COUNT];         // one flag per virtual-key code, set on key-down and
+                                         // cleared on key-up, except for space, F1 and Escape:
+                                         // those stay set until the loop acts and clears them
 extern float field_of_view;              // vertical field of view, degrees
 extern PixelFormat pixel_format;         // frame buffer attributes, from the first open_window
 extern Uint32 quit_event_type;           // SDL event type of the quit message; user.code = exit code
+extern bool open_declined;               // the latest open_window failed because the user said No
+                                         // to the windowed mode offered for a refused fullscreen
 
 // Opens the window (changing the display mode first when fullscreen_flag is set, or filling
 // the desktop when desktop_fullscreen is), makes its GL context current, fits the show's
 // picture into its drawable and then runs the show's whole start-up, init_demo: the loading
 // picture, all 29 pictures, the effects' tables and the music. width and height are the
-// client size in points. False after any failure, which has been reported in a box and
-// torn down.
+// client size in points. False after any failure, which has been reported in a box and torn
+// down; open_declined tells the user's No apart.
 bool open_window(const char* title, int width, int height, int bits, bool fullscreen_flag);
 // Tears down in a fixed order: the desktop's mode back (when fullscreen), the context, the
 // window. Safe with any part missing. Leaves the music, the keys and the projection alone.
 void close_window();
 // Handles one window event as the window procedure would (keys, activation, size, close).
 // A close request stops the music and posts the quit message; a new size fits the picture
-// to the drawable again.
+// to the drawable again. A key-up leaves the flags of space, F1 and Escape set, so that a
+// press and its release taken together still count.
 void handle_window_event(const SDL_Event& event);
 // Viewport and perspective (field_of_view) for a width x height stretch of the show's
 // coordinates (640x480: the whole picture, wherever it lies in the drawable); leaves the

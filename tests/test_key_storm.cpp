@@ -1,6 +1,7 @@
 // Key storms through the real loop (offscreen driver, fixed-step clock): thousands of
-// key-downs and key-ups, auto-repeat included, change the key flags and nothing else;
-// of a long run of space taps only the first twenty are kept.
+// key-downs and key-ups, auto-repeat included, change the key flags and nothing else, and
+// presses of space and F1 between two frames count once; of a long run of space taps only
+// the first twenty are kept.
 #include "shell/clock.h"
 #include "shell/window.h"
 #include "tests/support/loop_driver.h"
@@ -82,9 +83,8 @@ TEST_F(KeyStorm, ThousandsOfPressesChangeOnlyTheirFlags)
             push_key(SDL_KEYDOWN, key, true);
             push_key(SDL_KEYUP, key, false);
         }
-        // F1 and space down and up again before any frame: no toggle, no tick.
-        push_key(SDL_KEYDOWN, SDLK_F1, false);
-        push_key(SDL_KEYUP, SDLK_F1, false);
+        // Space down and up again before any frame: latched, so one tick in all (the
+        // presses are taken between the same two frames and would all have its time).
         push_key(SDL_KEYDOWN, SDLK_SPACE, false);
         push_key(SDL_KEYUP, SDLK_SPACE, false);
     }
@@ -94,11 +94,26 @@ TEST_F(KeyStorm, ThousandsOfPressesChangeOnlyTheirFlags)
     EXPECT_EQ(after.fullscreen_mode, before.fullscreen_mode);
     EXPECT_EQ(after.active, before.active);
     EXPECT_EQ(after.fov, before.fov);
-    EXPECT_EQ(after.ticks, 0);
+    EXPECT_EQ(after.ticks, 1);
     EXPECT_EQ(after.frames, before.frames + 1);
     for (int vk = 0; vk < KEY_COUNT; ++vk) {
         EXPECT_FALSE(key_down[vk]) << vk;
     }
+
+    // F1 down and up a hundred times before a frame: one rebuild, to a window (this display
+    // has no 640x480 mode, so the first window is taken for the fullscreen one).
+    fullscreen = true;
+    for (int round = 0; round < 100; ++round) {
+        push_key(SDL_KEYDOWN, SDLK_F1, false);
+        push_key(SDL_KEYUP, SDLK_F1, false);
+    }
+    ASSERT_TRUE(run_frame_pass());
+    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(key_down[VK_F1]);
+    ASSERT_TRUE(run_frame_pass());
+    EXPECT_FALSE(fullscreen);
+    EXPECT_EQ(sync_tick_count, 1);
+    SDL_Window* const rebuilt = main_window;
 
     // Held down with auto-repeat, over many frames: the flags stay set, nothing else moves.
     for (int frame = 0; frame < 50; ++frame) {
@@ -115,8 +130,8 @@ TEST_F(KeyStorm, ThousandsOfPressesChangeOnlyTheirFlags)
     for (int vk = 0; vk < KEY_COUNT; ++vk) {
         EXPECT_EQ(key_down[vk], expected[vk]) << vk;
     }
-    EXPECT_EQ(main_window, before.window);
-    EXPECT_EQ(sync_tick_count, 0);
+    EXPECT_EQ(main_window, rebuilt);
+    EXPECT_EQ(sync_tick_count, 1);
     EXPECT_EQ(field_of_view, before.fov);
 }
 

@@ -344,11 +344,44 @@ TEST_F(ShellTest, SpaceRecordsOneTickPerEventFreePass)
     EXPECT_EQ(sync_ticks[0], demo_time);
     EXPECT_FALSE(key_down[VK_SPACE]);
 
-    // Down and up both taken before a frame pass: no tick.
-    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    // Still held over more frames, then released: no more ticks.
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    }
     push_key(SDL_KEYUP, SDLK_SPACE);
     ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
     EXPECT_EQ(sync_tick_count, 1);
+
+    // Down and up both taken before a frame pass (a quick tap on a slow frame): the press is
+    // latched and counts once, at the time of the frame that acts on it.
+    push_key(SDL_KEYDOWN, SDLK_SPACE);
+    push_key(SDL_KEYUP, SDLK_SPACE);
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    ASSERT_EQ(sync_tick_count, 2);
+    EXPECT_EQ(sync_ticks[1], demo_time);
+    EXPECT_FALSE(key_down[VK_SPACE]);
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    EXPECT_EQ(sync_tick_count, 2);
+}
+
+TEST_F(ShellTest, QuickEscapeAndF1AreActedOnOnce)
+{
+    int exit_code = 0;
+    // F1 down and up before a frame pass: one rebuild (to a window: see
+    // F1RebuildsTheWindowAndTheClockGoesOn for why fullscreen is pretended first).
+    fullscreen = true;
+    push_key(SDL_KEYDOWN, SDLK_F1);
+    push_key(SDL_KEYUP, SDLK_F1);
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(key_down[VK_F1]);
+    ASSERT_EQ(run_until_frame_pass(&exit_code), PassResult::go_on);
+    EXPECT_FALSE(fullscreen);
+
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    push_key(SDL_KEYUP, SDLK_ESCAPE);
+    EXPECT_EQ(run_until_frame_pass(&exit_code), PassResult::loop_ended);
+    EXPECT_EQ(exit_code, 0);
 }
 
 TEST_F(ShellTest, TapsBeyondCapacityAreIgnored)
@@ -474,6 +507,8 @@ TEST(OpenWindowFailure, ReportsAndLeavesNothingOpen)
         EXPECT_EQ(main_window, nullptr);
         EXPECT_EQ(device_context, nullptr);
         EXPECT_EQ(gl_context, nullptr);
+        // Nobody said No (a box that cannot be shown answers nothing): a failure, status 3.
+        EXPECT_FALSE(open_declined);
         close_window();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);  // so that the next row's driver is taken
     }

@@ -2,13 +2,9 @@
 # every frame from 0), an MP4 with the soundtrack (ffprobe), a video without music, and
 # the failures that must leave one line on stderr, status 2 and no finished-looking file.
 # Arguments: the qorvel-demo program and the show folder (pictures and soundtrack).
-set -u
-TIMEOUT=$(command -v timeout)
-DEMO=$1
+. "$(dirname "$0")/lib.sh" "$1"
 SHOW=$2
 LIMIT=60            # seconds any capture may run
-work=$(mktemp -d /tmp/qorvel-capture-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 fail() {
@@ -17,12 +13,13 @@ fail() {
   exit 1
 }
 
-# capture FOLDER ARGS...: runs a capture from FOLDER; sets status, stderr in $work/err.
+# capture FOLDER ARGS...: runs a capture from FOLDER; sets status, its output in $work/err.
 capture() {
   local folder=$1
   shift
-  status=0
-  (cd "$folder" && exec timeout -s KILL "$LIMIT" "$DEMO" "$@") 2>"$work/err" >/dev/null || status=$?
+  spawn "$folder" "$work/err" "$DEMO" "$@"
+  reap "$spawned_pid"
+  status=$reaped_status
 }
 
 # probe FILE ENTRIES: one ffprobe value per line for the given stream entries.
@@ -127,10 +124,10 @@ exit 1
 EOF
 chmod +x "$work/bin/ffmpeg"
 while IFS='|' read -r path_env target args; do
-  status=0
   # shellcheck disable=SC2086
-  (cd "$SHOW" && exec "$TIMEOUT" -s KILL "$LIMIT" env PATH="$path_env" "$DEMO" --capture "$target" $args) \
-    2>"$work/err" >/dev/null || status=$?
+  spawn "$SHOW" "$work/err" env PATH="$path_env" "$DEMO" --capture "$target" $args
+  reap "$spawned_pid"
+  status=$reaped_status
   [ "$status" = 2 ] || fail "'--capture $target $args' (PATH $path_env): status $status, not 2"
   if [ "$path_env" != "$work/bin" ]; then
     [ "$(tr '\r' '\n' <"$work/err" | grep -c .)" = 1 ] ||

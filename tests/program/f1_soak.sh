@@ -13,34 +13,36 @@ LIMIT=$((60 + COUNT * 6))
 export SDL_AUDIODRIVER=dummy
 [ -f "$SHOW/Brem4-192.mp3" ] || fail "no show content in $SHOW"
 
-# soak MODE: runs the soak from the show folder; its output goes to stdout and soak.log.
+# soak MODE: runs the soak from the show folder; its output goes to soak.log (stdout and
+# stderr), shown afterwards.
 soak() {
-  (cd "$SHOW" && exec timeout -s KILL "$LIMIT" "$SOAK" "$COUNT" "$1") >"$work/soak.log" 2>"$work/soak.err" &
-  demo_pid=$!
+  spawn "$SHOW" "$work/soak.log" "$SOAK" "$COUNT" "$1"
+  demo_pid=$spawned_pid
 }
 
-stop_xvfb() {
-  kill -KILL "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-  rm -f "$work/displayfd"
+# wait_soak: waits for the soak to end; sets status.
+wait_soak() {
+  reap "$demo_pid"
+  status=$reaped_status
+  demo_pid=
 }
 
 start_xvfb 640x480
 start=$SECONDS
 soak fullscreen
-wait "$demo_pid"; status=$?; demo_pid=
+wait_soak
 cat "$work/soak.log"
-[ "$status" = 0 ] || { cat "$work/soak.err" >&2; fail "granted fullscreen: soak status $status"; }
+[ "$status" = 0 ] || fail "granted fullscreen: soak status $status"
 echo "f1_soak: granted fullscreen, $COUNT toggles in $((SECONDS - start)) s"
 stop_xvfb
 
 start_xvfb 1024x768
 start=$SECONDS
 soak windowed
-# Answers every "Use Windowed Mode Instead?" with Yes while the soak runs.
+# Answers every "Use Windowed Mode Instead?" with Yes while the soak runs; it ends by
+# itself once the soak has ended, or with this script.
 (
-  while kill -0 "$demo_pid" 2>/dev/null; do
+  while [ ! -e "$work/soak.ended" ] && kill -0 $$ 2>/dev/null; do
     for id in $(window_ids "Tesk GL"); do
       sleep 0.2
       xdotool key --window "$id" Return 2>/dev/null && echo "$id" >>"$work/answered"
@@ -49,10 +51,11 @@ soak windowed
   done
 ) &
 answerer=$!
-wait "$demo_pid"; status=$?; demo_pid=
-kill "$answerer" 2>/dev/null
+wait_soak
+touch "$work/soak.ended"
+wait "$answerer"
 cat "$work/soak.log"
-[ "$status" = 0 ] || { cat "$work/soak.err" >&2; fail "refused fullscreen: soak status $status"; }
+[ "$status" = 0 ] || fail "refused fullscreen: soak status $status"
 answered=$(cat "$work/answered" 2>/dev/null | wc -l)
 # Every second press asks for fullscreen.
 [ "$answered" -ge $((COUNT / 2)) ] || fail "$answered refusals answered for $COUNT toggles"

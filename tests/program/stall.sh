@@ -11,11 +11,7 @@ id=$(wait_window "Qorvel demo") || exit 1
 sleep 0.5
 tap "$id" space
 kill -STOP "$demo_pid"
-# timeout runs the program as its child: stop that too.
-child=$(pgrep -P "$demo_pid")
-[ -n "$child" ] && kill -STOP "$child"
 sleep 4
-[ -n "$child" ] && kill -CONT "$child"
 kill -CONT "$demo_pid"
 tap "$id" space
 

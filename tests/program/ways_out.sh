@@ -1,29 +1,12 @@
 #!/usr/bin/env bash
-# Every way out gives the screen back: Escape, a close request, the show's end, SIGINT and
-# SIGTERM from a real 640x480 fullscreen run (cursor hidden, the window over the whole
-# screen), and, on a 1024x768 screen that has no such mode, the refused
-# fullscreen answered No at start and after F1. Afterwards no window of the program is
+# Every way out gives the screen back: Escape, a close request, the show's end, SIGINT,
+# SIGTERM and SIGHUP (a terminal or session closing) from a real 640x480 fullscreen run
+# (cursor hidden, the window over the whole screen), and, on a 1024x768 screen that has no
+# such mode, the refused fullscreen answered No at start and after F1. Afterwards no window of the program is
 # left and the cursor shows. (Xvfb has one mode per screen, so the mode change itself
 # cannot be seen here.)
 . "$(dirname "$0")/lib.sh"
 LIMIT=120
-
-stop_xvfb() {
-  kill -KILL "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-  rm -f "$work/displayfd"
-}
-
-# wait_exit SECONDS: like wait_demo_exit, with a longer wait.
-wait_exit() {
-  local i
-  for i in $(seq $(($1 * 10))); do
-    kill -0 "$demo_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  wait_demo_exit
-}
 
 # screen_given_back WAY: no window of the program is left and the cursor shows.
 screen_given_back() {
@@ -47,27 +30,27 @@ start_xvfb 640x480
 
 fullscreen_run
 tap "$id" Escape
-wait_exit 10
+wait_demo_exit 10
 [ "$demo_status" = 0 ] || fail "Escape: exit status $demo_status"
 screen_given_back "Escape"
 
 fullscreen_run
 close_request "$id"
-wait_exit 10
+wait_demo_exit 10
 [ "$demo_status" = 0 ] || fail "close: exit status $demo_status"
 screen_given_back "close request"
 
-for signal in INT TERM; do
+for signal in INT TERM HUP; do
   fullscreen_run
   kill -"$signal" "$demo_pid"
-  wait_exit 10
+  wait_demo_exit 10
   [ "$demo_status" = 0 ] || fail "SIG$signal: exit status $demo_status"
   screen_given_back "SIG$signal"
 done
 
 # One frame a second of show time: the whole show in 238 frames.
 fullscreen_run --fps 1
-wait_exit 100
+wait_demo_exit 100
 [ "$demo_status" = 1 ] || fail "end of show: exit status $demo_status"
 screen_given_back "end of the show (status 1)"
 stop_xvfb
@@ -76,7 +59,7 @@ start_xvfb 1024x768
 start_demo --fullscreen
 answer "Tesk GL" Escape || exit 1
 answer "ERROR" Return || exit 1
-wait_exit 10
+wait_demo_exit 10
 [ "$demo_status" = 0 ] || fail "refused at start: exit status $demo_status"
 screen_given_back "refused fullscreen answered No at start"
 
@@ -86,7 +69,7 @@ cursor_hidden "$id" && fail "the cursor is hidden in the window"
 tap "$id" F1
 answer "Tesk GL" Escape || exit 1
 answer "ERROR" Return || exit 1
-wait_exit 10
+wait_demo_exit 10
 [ "$demo_status" = 0 ] || fail "failed re-open: exit status $demo_status"
 grep -q 'data/load\.jpg' "$work/demo.log" || fail "no start-up ran"
 screen_given_back "failed re-open after F1 answered No"

@@ -1,0 +1,122 @@
+// The end of a capture that cannot finish: a full disk, ffmpeg gone, the user's Ctrl-C or a
+// SIGTERM. Whatever happens, the user gets one line saying what and how far, the exit status
+// says which (2, or 128 + the signal), and the caller has removed the unfinished video.
+#include "shell/capture_failure.h"
+#include "shell/capture.h"
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+constexpr int PROBLEM_CAPACITY = CAPTURE_PATH_CAPACITY + 512;  // bytes of the noted problem
+constexpr int MESSAGE_TAIL = 1024;  // bytes read back from the end of ffmpeg's messages
+
+static volatile sig_atomic_t stop_signal = 0;
+static char problem[PROBLEM_CAPACITY];    // the first problem noted; empty while none
+static int encoder_messages = -1;         // memory file holding ffmpeg's standard error
+static char message_tail[MESSAGE_TAIL + 1];
+
+static void on_stop_signal(int signal_number)
+{
+    stop_signal = signal_number;
+}
+
+void catch_capture_signals()
+{
+    struct sigaction stop {};
+    stop.sa_handler = on_stop_signal;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGHUP, &stop, nullptr);
+}
+
+int capture_stop_signal()
+{
+    return stop_signal;
+}
+
+void note_capture_problem(const char* format, ...)
+{
+    if (problem[0] != '\0') {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(problem, sizeof problem, format, arguments);
+    va_end(arguments);
+}
+
+int open_encoder_messages()
+{
+    if (encoder_messages < 0) {
+        encoder_messages = memfd_create("ffmpeg-messages", MFD_CLOEXEC);
+    }
+    return encoder_messages;
+}
+
+// ffmpeg's last line, without the lines that only repeat or sum up; empty when it said
+// nothing. Its last line names the cause ("Error closing file x.mp4.partial: No space left
+// on device"), where the first ones carry pointers and stream numbers.
+static const char* last_encoder_message()
+{
+    message_tail[0] = '\0';
+    if (encoder_messages < 0) {
+        return message_tail;
+    }
+    const off_t size = lseek(encoder_messages, 0, SEEK_END);
+    const off_t from = size > MESSAGE_TAIL ? size - MESSAGE_TAIL : 0;
+    const ssize_t got = size > 0 ? pread(encoder_messages, message_tail, MESSAGE_TAIL, from) : 0;
+    message_tail[got > 0 ? got : 0] = '\0';
+    char* last = nullptr;
+    for (char* line = std::strtok(message_tail, "\r\n"); line; line = std::strtok(nullptr, "\r\n")) {
+        if (line[0] != ' ' && std::strcmp(line, "Conversion failed!") != 0) {
+            last = line;
+        }
+    }
+    return last ? last : "";
+}
+
+void note_encoder_end(int wait_status)
+{
+    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) {
+        return;
+    }
+    if (WIFSIGNALED(wait_status)) {
+        note_capture_problem("ffmpeg was ended by signal %d (%s)", WTERMSIG(wait_status),
+                             strsignal(WTERMSIG(wait_status)));
+        return;
+    }
+    const char* message = last_encoder_message();
+    note_capture_problem("ffmpeg failed with status %d%s%s", WEXITSTATUS(wait_status),
+                         message[0] ? ": " : "", message);
+}
+
+int report_capture_failure(const char* path, bool video, int64_t first, int64_t reached, int64_t end)
+{
+    const int signal_number = stop_signal;
+    char cause[PROBLEM_CAPACITY];
+    if (signal_number != 0) {
+        std::snprintf(cause, sizeof cause, "interrupted by %s", signal_number == SIGINT    ? "SIGINT"
+                                                                 : signal_number == SIGTERM ? "SIGTERM"
+                                                                 : signal_number == SIGHUP  ? "SIGHUP"
+                                                                                            : "a signal");
+    } else {
+        std::snprintf(cause, sizeof cause, "%s", problem[0] ? problem : "stopped");
+    }
+    const long long written = reached > first ? reached - first : 0;
+    std::fprintf(stderr, "capture: %s; stopped at frame %lld of %lld (show time %.3f s); ", cause,
+                 static_cast<long long>(reached), static_cast<long long>(end), capture_frame_time(reached));
+    if (video) {
+        std::fprintf(stderr, "%s not written\n", path);
+    } else if (written > 0) {
+        std::fprintf(stderr, "%lld frames written to %s (frame_%06lld.png to frame_%06lld.png)\n", written, path,
+                     static_cast<long long>(first), static_cast<long long>(reached - 1));
+    } else {
+        std::fprintf(stderr, "no frame written to %s\n", path);
+    }
+    return signal_number != 0 ? 128 + signal_number : CAPTURE_FAILURE_STATUS;
+}
