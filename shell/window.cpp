@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cstdio>
+#include <cstdlib>
 
 char window_title[] = "Qorvel demo";
 int window_width = SHOW_WIDTH;
@@ -49,8 +50,16 @@ static int show_box(const char* text, const char* caption, Uint32 icon,
     data.numbuttons = button_count;
     data.buttons = buttons;
     int button = -1;
-    if (SDL_ShowMessageBox(&data, &button) != 0) {
-        end_if_display_lost();
+    // Without any display there is nowhere to show a box: SDL would try each kind of box in
+    // turn (zenity's among them, which then prints a toolkit's warnings), all in vain.
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const bool some_display = (x_display && *x_display) || (wayland_display && *wayland_display);
+    const bool shown = some_display && SDL_ShowMessageBox(&data, &button) == 0;
+    // A box that failed, or "answered" by a helper that could not reach the display, may
+    // mean the display is gone: then the show ends here.
+    end_if_display_lost();
+    if (!shown) {
         print_box_text(caption, text);
         return -1;
     }

@@ -18,6 +18,11 @@ count() {
   grep -c "$1" "$work/demo.log"
 }
 
+# music_lines: the music's lines about sound (not the one saying where the sync log went).
+music_lines() {
+  grep '^music: ' "$work/demo.log" | grep -vc '^music: sync log written to '
+}
+
 # --- No sound device: one line in three start-ups ---
 # Columns: what is missing | SDL_AUDIODRIVER | one more variable for the program
 while IFS='|' read -r what driver extra; do
@@ -42,10 +47,10 @@ while IFS='|' read -r what driver extra; do
   lines=$(count '^music: no sound device (.*); the show plays silently$')
   [ "$lines" = 1 ] || fail "$what: $lines 'no sound device' lines in three start-ups"
   [ "$(count '^ALSA lib')" = 0 ] || fail "$what: alsa-lib printed $(count '^ALSA lib') lines"
-  [ "$(count '^music: ')" = 1 ] || fail "$what: more than one line from the music"
+  [ "$(music_lines)" = 1 ] || fail "$what: more than one line from the music"
   mapfile -t t < <(ticks)
   [ "${#t[@]}" = 1 ] || fail "$what: ${#t[@]} ticks, expected 1"
-  echo "ok: $what: silent show, one line: $(grep '^music: ' "$work/demo.log")"
+  echo "ok: $what: silent show, one line: $(grep '^music: no sound' "$work/demo.log")"
   rm -f "$work/show/sync.log"
 done <<EOF
 no sound card (ALSA)|alsa|ALSA_CARD=qorvel_no_such_card
@@ -86,7 +91,7 @@ id=$(wait_window "Qorvel demo" "$id") || exit 1
 tap "$id" Escape
 wait_demo_exit
 [ "$demo_status" = 0 ] || fail "sound lost: exit status $demo_status after Escape"
-[ "$(count '^music: ')" = 1 ] || fail "sound lost: more than one line from the music"
+[ "$(music_lines)" = 1 ] || fail "sound lost: more than one line from the music"
 mapfile -t t < <(ticks)
 [ "${#t[@]}" = 3 ] || fail "sound lost: ${#t[@]} ticks, expected 3"
 # Between the last two taps: 2 s of sleep and the 0.8 s of a tap, on a clock the loss did not
