@@ -349,7 +349,7 @@ static int run_profile(int fps)
         ++stretch_frames[s];
     }
     for (int s = 0; s < COST_STRETCH_COUNT; ++s) {
-        std::printf("profile %.6f %.2f %.2f %lld\n", COST_PROFILE[s].from, COST_PROFILE[s].cost,
+        std::printf("profile %dx%d %.6f %.2f %.2f %lld\n", window_width, window_height, COST_PROFILE[s].from, COST_PROFILE[s].cost,
                     stretch_frames[s] ? stretch_ms[s] / static_cast<double>(stretch_frames[s]) : 0.0,
                     static_cast<long long>(stretch_frames[s]));
     }
@@ -368,7 +368,7 @@ static void usage()
     std::fprintf(stderr,
                  "usage: qorvel-bench frames FPS | schedule FPS WARM FRAMES [WxH] | callgrind FPS "
                  "WARM FRAMES | pictures | music | first-frame REPEAT SHIM PROGRAM [ARGS...] | "
-                 "render-only FPS TO WxH | pacing CAP SECONDS | profile FPS\n");
+                 "render-only FPS TO WxH | pacing CAP SECONDS | profile FPS [WxH]\n");
 }
 
 int main(int argc, char** argv)
@@ -399,7 +399,7 @@ int main(int argc, char** argv)
     if (std::strcmp(mode, "render-only") == 0 && argc == 5 && read_size(argv[4])) {
         return run_render_only(std::max(1, std::atoi(argv[2])), std::atof(argv[3]));
     }
-    if (std::strcmp(mode, "profile") == 0 && argc == 3) {
+    if (std::strcmp(mode, "profile") == 0 && (argc == 3 || (argc == 4 && read_size(argv[3])))) {
         return run_profile(std::max(1, std::atoi(argv[2])));
     }
     if (std::strcmp(mode, "pacing") == 0 && argc == 4) {

@@ -116,6 +116,12 @@ static bool find_display_mode(int width, int height, int bits, SDL_DisplayMode* 
     return false;
 }
 
+static bool on_wayland()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcmp(driver, "wayland") == 0;
+}
+
 // SDL picks the window's visual while it creates the window, so the frame buffer that
 // pixel_format describes is asked for here, just before SDL_CreateWindow. The colour bits
 // count red, green and blue only, as a 32-bit desktop has 8 bits of each.
@@ -125,7 +131,9 @@ static bool request_pixel_format()
     bool ok = SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel_bits) == 0;
     ok = SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channel_bits) == 0 && ok;
     ok = SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel_bits) == 0 && ok;
-    ok = SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0) == 0 && ok;
+    // On Wayland the compositor may blend with the frame's alpha: there the frame keeps an
+    // alpha channel of its own, made opaque before each swap (finish_picture).
+    ok = SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, on_wayland() ? 8 : 0) == 0 && ok;
     ok = SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, pixel_format.depth_bits) == 0 && ok;
     ok = SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, pixel_format.stencil_bits) == 0 && ok;
     ok = SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, pixel_format.double_buffer ? 1 : 0) == 0 && ok;
@@ -164,8 +172,7 @@ static void fit_to_drawable()
     fit_show_view(w, h);
     GLint alpha_bits = 0;
     glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    frame_alpha_matters = alpha_bits > 0 && driver && SDL_strcmp(driver, "wayland") == 0;
+    frame_alpha_matters = alpha_bits > 0 && on_wayland();
 }
 
 static bool fail_open(const char* text)
