@@ -349,7 +349,8 @@ static int run_profile(int fps)
         ++stretch_frames[s];
     }
     for (int s = 0; s < COST_STRETCH_COUNT; ++s) {
-        std::printf("profile %dx%d %.6f %.2f %.2f %lld\n", window_width, window_height, COST_PROFILE[s].from, COST_PROFILE[s].cost,
+        std::printf("profile %dx%d %.6f %.2f %.2f %.2f %lld\n", window_width, window_height,
+                    COST_PROFILE[s].from, COST_PROFILE[s].cost_small, COST_PROFILE[s].cost_large,
                     stretch_frames[s] ? stretch_ms[s] / static_cast<double>(stretch_frames[s]) : 0.0,
                     static_cast<long long>(stretch_frames[s]));
     }

@@ -66,17 +66,39 @@ def main():
     show = by_key.get("show")
     if show:
         frames, seconds = show[0]
-        render_fps = int(frames) / float(seconds)
-        row("whole show, rendering only", "%.1f fps (%s frames in %s s)" % (render_fps, frames, seconds))
-        capture = by_key.get("capture")
-        if capture and capture[0][0] == "pending":
-            row("capture", "pending: --capture not in this build", ">= 0.8 of rendering only", "")
-        elif capture:
-            status, wall = capture[0]
-            capture_fps = int(frames) / float(wall)
-            ratio = capture_fps / render_fps
-            row("capture (whole show)", "%.1f fps (%.0f s, exit status %s); ratio %.2f" % (
-                capture_fps, float(wall), status, ratio), ">= 0.8", "met" if ratio >= 0.8 else "missed")
+        row("whole show, frames each finished", "%.1f fps (%s frames in %s s)" % (
+            int(frames) / float(seconds), frames, seconds))
+
+    sizes = {}
+    for size, name, ms in by_key.get("size_stretch", []):
+        sizes.setdefault(name, []).append("%s %s ms" % (size, ms))
+    for name, figures in sizes.items():
+        row("frame cost, %s, by size" % name, ", ".join(figures))
+
+    for cap, fps, median, p99, frames in by_key.get("pacing", []):
+        row("--max-fps %s on the credits" % cap, "%s fps measured; interval median %s ms, p99 %s ms (%s frames)" % (
+            fps, median, p99, frames))
+
+    render = {f[0]: f for f in by_key.get("render_only", [])}
+    for label, size, frames, status, wall in by_key.get("capture", []):
+        if label.startswith("first_100s_") and size in render:
+            render_frames, render_seconds = int(render[size][1]), float(render[size][2])
+            ratio = render_seconds / float(wall)
+            row("capture 0-100 s, %s" % size,
+                "%.1f fps capture (%.1f s, status %s) against %.1f fps rendering alone; ratio %.2f" % (
+                    int(frames) / float(wall), float(wall), status, render_frames / render_seconds, ratio),
+                ">= 0.8", "met" if ratio >= 0.8 else "missed")
+        elif not label.startswith("first_100s_"):
+            row("capture, %s" % label.replace("_", " "), "%s frames in %.1f s (%.1f fps), status %s" % (
+                frames, float(wall), int(frames) / max(float(wall), 1e-9), status))
+    for label, worst, lines in by_key.get("time_left", []):
+        if not label.startswith("first_100s_"):
+            row("time left, %s" % label.replace("_", " "), "worst error %s %% over %s lines from 10 %% on" % (
+                worst, lines), "within 30 %", "met" if float(worst) <= 30 else "missed")
+
+    for size, start, small, large, ms, frames in by_key.get("profile", []):
+        row("cost profile %s from %s s" % (size, start), "%s ms a frame (%s frames); table says %s / %s ms" % (
+            ms, frames, small, large))
 
     print("| measure | figure | goal | |")
     print("|---|---|---|---|")

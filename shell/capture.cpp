@@ -283,7 +283,7 @@ static bool hand_over_oldest_frame()
 // writer failed or the capture was interrupted.
 static bool capture_frames()
 {
-    start_progress(capture_first, capture_end);
+    start_progress(capture_first, capture_end, int64_t{capture_width} * capture_height);
     next_frame_out = capture_first;
     double before = monotonic_seconds();
     for (int64_t n = 0; n < capture_end; ++n) {

@@ -5,21 +5,23 @@
 #include <cstdio>
 #include <ctime>
 
-// Milliseconds a frame on llvmpipe at 640x480, measured by bench/run.
+// Measured on a 2-core machine, each frame finished before the next.
 constexpr int STRETCH_COUNT = COST_STRETCH_COUNT;
 const CostStretch COST_PROFILE[STRETCH_COUNT] = {
-    {0.0, 8.0},          // the landscape under the filter
-    {17.85, 14.0},       // quad chain and tube join
-    {50.765507, 18.0},   // the blurred scroll plane
-    {63.27, 14.0},       // the logos
-    {91.35, 14.0},       // the wide fogged view
-    {118.32, 30.0},      // the cube lattice
-    {125.07, 52.0},      // the lattice twice, blurred
-    {145.36, 3.0},       // the full picture
-    {152.13, 20.0},      // particles, blurred
-    {158.85, 22.0},      // wave grids, blurred, and the greets
-    {212.95845, 4.0},    // credits
+    {0.0, 2.4, 15.4},         // the landscape under the filter
+    {17.85, 2.8, 17.1},       // quad chain and tube join
+    {50.765507, 17.6, 67.0},  // the blurred scroll plane
+    {63.27, 6.2, 21.5},       // the logos
+    {91.35, 6.0, 19.6},       // the wide fogged view
+    {118.32, 10.6, 43.2},     // the cube lattice
+    {125.07, 48.2, 387.8},    // the lattice twice, blurred
+    {145.36, 1.5, 45.7},      // the full picture
+    {152.13, 49.0, 354.0},    // particles, blurred
+    {158.85, 23.5, 253.8},    // wave grids, blurred, and the greets
+    {212.95845, 1.9, 17.8},   // credits
 };
+constexpr double SMALL_PIXELS = 640.0 * 480.0;
+constexpr double LARGE_PIXELS = 1920.0 * 1080.0;
 constexpr int MIN_FRAMES_SEEN = 5;          // frames of a stretch before its own cost counts
 constexpr double TERMINAL_INTERVAL = 0.25;  // seconds between redraws of the bar
 constexpr double LINE_INTERVAL = 5.0;       // seconds between plain progress lines
@@ -27,6 +29,7 @@ constexpr int BAR_WIDTH = 30;               // characters
 
 static int64_t progress_first = 0;
 static int64_t progress_end = 0;
+static double stretch_cost[STRETCH_COUNT];       // the profile's cost at this capture's size
 static int64_t stretch_start[STRETCH_COUNT + 1];  // first frame of each stretch; end last
 // Time spent and frames counted per stretch, [stretch][written].
 static double seen_seconds[STRETCH_COUNT][2];
@@ -35,10 +38,15 @@ static double total_seconds = 0.0;
 static double last_print = -1.0;          // total_seconds at the latest print
 static bool on_terminal = false;
 
-void start_progress(int64_t first, int64_t end)
+void start_progress(int64_t first, int64_t end, int64_t pixels)
 {
     progress_first = first;
     progress_end = end;
+    const double size = (static_cast<double>(pixels) - SMALL_PIXELS) / (LARGE_PIXELS - SMALL_PIXELS);
+    for (int s = 0; s < STRETCH_COUNT; ++s) {
+        const double cost = COST_PROFILE[s].cost_small + size * (COST_PROFILE[s].cost_large - COST_PROFILE[s].cost_small);
+        stretch_cost[s] = cost > 0.1 ? cost : 0.1;
+    }
     int64_t unused = 0;
     for (int s = 0; s < STRETCH_COUNT; ++s) {
         capture_frame_range(COST_PROFILE[s].from, -1.0, &stretch_start[s], &unused);
@@ -77,7 +85,7 @@ static double seconds_per_cost(int written)
     double cost = 0.0;
     for (int s = 0; s < STRETCH_COUNT; ++s) {
         seconds += seen_seconds[s][written];
-        cost += static_cast<double>(seen_frames[s][written]) * COST_PROFILE[s].cost;
+        cost += static_cast<double>(seen_frames[s][written]) * stretch_cost[s];
     }
     return cost > 0.0 ? seconds / cost : 0.0;
 }
@@ -110,7 +118,7 @@ double estimated_seconds_left(int64_t next)
             }
             const int64_t seen = seen_frames[s][written];
             const double per_frame = seen >= MIN_FRAMES_SEEN ? seen_seconds[s][written] / static_cast<double>(seen)
-                                                             : COST_PROFILE[s].cost * scale[written];
+                                                             : stretch_cost[s] * scale[written];
             left += per_frame * static_cast<double>(b - a);
         }
     }

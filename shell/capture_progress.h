@@ -6,17 +6,21 @@
 #pragma once
 #include <cstdint>
 
-// Stretches of the show whose frames cost alike, and the cost of one frame in each relative
-// to the others (bench/run's "profile" rows measure it again).
+// Stretches of the show whose frames cost alike, and what a frame in each cost on llvmpipe
+// at two sizes (bench/run's "profile" rows measure it again). Between and beyond them the cost
+// is taken to grow in step with the pixels: the blur's passes fill the frame, the lattice's
+// cubes do not.
 struct CostStretch {
-    double from;   // seconds of show time
-    double cost;   // relative cost of a frame
+    double from;        // seconds of show time
+    double cost_small;  // milliseconds a frame at 640x480
+    double cost_large;  // milliseconds a frame at 1920x1080
 };
 constexpr int COST_STRETCH_COUNT = 11;
 extern const CostStretch COST_PROFILE[COST_STRETCH_COUNT];
 
-// Starts counting for a capture that draws frames 0 to end - 1 and writes those from first on.
-void start_progress(int64_t first, int64_t end);
+// Starts counting for a capture that draws frames of `pixels` pixels from 0 to end - 1 and
+// writes those from first on.
+void start_progress(int64_t first, int64_t end, int64_t pixels);
 // Frame n has been drawn (and written, when n >= first) in `seconds` of real time.
 void count_frame(int64_t n, double seconds);
 // Seconds of real time the frames from `next` to the end will take, as estimated now.
