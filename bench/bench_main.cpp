@@ -271,16 +271,23 @@ static int run_first_frame(int repeat, const char* shim, char** command)
 // The frames of a capture that are drawn but not written: from 0 to `to` seconds at the fixed
 // step, each drawn and shown as the capture draws it (no read-back, no encoding, no pacing),
 // timed from the first to the last with the GL work finished.
-static int run_render_only(int fps, double to)
+// The capture's own window and clock at `fps`; *end: one past the last frame before `to`
+// (the show's end when `to` is negative).
+static bool open_capture_frames(int fps, double to, int64_t* end)
 {
     fixed_step_rate = fps;
     fixed_step_ticks = 1;
-    if (!open_capture_window()) {
+    int64_t first = 0;
+    capture_frame_range(0.0, to, &first, end);
+    return open_capture_window();
+}
+
+static int run_render_only(int fps, double to)
+{
+    int64_t end = 0;
+    if (!open_capture_frames(fps, to, &end)) {
         return 1;
     }
-    int64_t first = 0;
-    int64_t end = 0;
-    capture_frame_range(0.0, to, &first, &end);
     const double start = now_ms();
     for (int64_t n = 0; n < end; ++n) {
         draw_capture_frame(false);
@@ -326,14 +333,10 @@ static int run_pacing(double cap, double seconds)
 // it, each frame finished before the next so that its time is its own.
 static int run_profile(int fps)
 {
-    fixed_step_rate = fps;
-    fixed_step_ticks = 1;
-    if (!open_capture_window()) {
+    int64_t end = 0;
+    if (!open_capture_frames(fps, -1.0, &end)) {
         return 1;
     }
-    int64_t first = 0;
-    int64_t end = 0;
-    capture_frame_range(0.0, -1.0, &first, &end);
     double stretch_ms[COST_STRETCH_COUNT] = {};
     int64_t stretch_frames[COST_STRETCH_COUNT] = {};
     for (int64_t n = 0; n < end; ++n) {
