@@ -168,16 +168,14 @@ int start_music(const char* file_name)
     else if (file_image_rw)
         music_stream = Mix_LoadMUS_RW(file_image_rw, 0);
 
-    // Once, from the start (or from music_start_position: Mix_PlayMusic is this call at 0).
-    // Unpanned at full volume is the mixer's own default, so nothing is set between putting
-    // the music on and starting it, and it starts unpaused unless asked.
+    // Once, from the start, unless a later start puts it on (music_control.h). Unpanned at
+    // full volume is the mixer's own default, so nothing is set between putting the music on
+    // and starting it, and it starts unpaused.
     if (!music_stream)
         fprintf(stderr, "music: cannot decode %s\n", file_name);
-    music_channel = music_stream ? Mix_FadeInMusicPos(music_stream, 0, 0, music_start_position) : -1;
+    music_channel = !music_stream ? -1 : music_waits_for_position ? 0 : Mix_PlayMusic(music_stream, 0);
     if (music_stream && music_channel == -1)
         fprintf(stderr, "music: cannot play %s (%s)\n", file_name, Mix_GetError());
-    if (music_channel == 0 && music_start_paused)
-        pause_music(true);
     if (music_channel == -1) {
         if (music_stream)
             Mix_FreeMusic(music_stream);

@@ -3,8 +3,7 @@
 #include "music/music_control.h"
 #include "music/music.h"
 
-double music_start_position = 0.0;
-bool music_start_paused = false;
+bool music_waits_for_position = false;
 
 static bool music_paused = false;  // as set by pause_music
 
@@ -33,7 +32,7 @@ bool set_music_position(double seconds)
     if (!music_stream) {
         return false;
     }
-    // Paused music counts as playing; music that has played to its end must be put on again.
+    // Paused music counts as playing; music not put on yet, or played to its end, is put on.
     bool placed = Mix_PlayingMusic() != 0 && Mix_SetMusicPosition(seconds) == 0;
     if (!placed) {
         placed = Mix_FadeInMusicPos(music_stream, 0, 0, seconds) == 0;

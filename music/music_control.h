@@ -2,11 +2,10 @@
 // follow a seek. Every call is safe without music (a silent show): it then does nothing.
 #pragma once
 
-// Where start_music starts the soundtrack, seconds into it, and whether paused there (a live
-// show started later than 0, which first runs up to that moment unseen). 0 and false unless
-// set before the start-up.
-extern double music_start_position;
-extern bool music_start_paused;
+// Set before the start-up of a live show that starts later than 0 (and first runs up to that
+// moment unseen): start_music then opens the soundtrack without putting it on, so not a sample
+// plays before the first set_music_position starts it there. False unless set.
+extern bool music_waits_for_position;
 
 // Pauses the music where it is, or lets it go on from there.
 void pause_music(bool paused);

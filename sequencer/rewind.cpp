@@ -41,6 +41,19 @@ void rewind_show()
     // light's position is taken through the identity modelview matrix it leaves.
     field_of_view = START_FIELD_OF_VIEW;
     set_projection(SHOW_WIDTH, SHOW_HEIGHT);
+    // Mesa keeps behind each matrix the kinds of transform it has been through since it was
+    // last loaded whole (glLoadIdentity keeps them) and picks the arithmetic of its inverse by
+    // them, which lighting uses: once the cube lattice has scaled the modelview matrix, every
+    // later lit frame comes out a little different (a few pixels off by one) from a fresh
+    // start's. Loading a matrix whole starts that history over (Mesa skips a load of the
+    // matrix it holds, hence another one first), and the empty glBegin/glEnd has the driver
+    // take stock of the matrix while it is the identity, as a new context's is.
+    const GLfloat doubled[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+    const GLfloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glLoadMatrixf(doubled);
+    glLoadMatrixf(identity);
+    glBegin(GL_POINTS);
+    glEnd();
     glShadeModel(GL_SMOOTH);
     glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
     glClearDepth(1.0);

@@ -121,7 +121,7 @@ bool start_live_show()
 {
     // A later start (--from) runs the frames before it unseen; the music waits for it there.
     if (capture_from > 0.0) {
-        prepare_start_at(capture_from);
+        prepare_start_at();
     }
     if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {
         return false;

@@ -120,10 +120,9 @@ void seek_show(double seconds, bool from_start)
     demo_time = static_cast<float>(seek_target);
 }
 
-void prepare_start_at(double seconds)
+void prepare_start_at()
 {
-    music_start_position = seconds;
-    music_start_paused = true;
+    music_waits_for_position = true;
 }
 
 // The seek is over: the clock and the music go on from where it landed. Paused, the frame

@@ -33,9 +33,9 @@ double unseen_step();
 // unseen, as after a fresh start; otherwise the frames from demo_time on run. The music waits
 // until the seek lands, then plays from there. Needs the window open and the clock started.
 void seek_show(double seconds, bool from_start);
-// The live show's start at `seconds` (--from): the music starts there, paused until the seek
-// from the start lands. Call before the first window opens (it sets where the music starts).
-void prepare_start_at(double seconds);
+// Before the first window of a live show that starts later than 0 (--from): the start-up
+// then opens the music without putting it on, and the seek puts it on where it lands.
+void prepare_start_at();
 
 // True while the loop draws no frame of the show: paused, or seeking.
 bool watch_holds_frames();

@@ -365,7 +365,10 @@ const std::vector<Frame>& the_schedule()
     return frames;
 }
 
-// The reference: every frame of the schedule drawn, from a rewound show.
+// The reference: every frame of the schedule drawn, from a rewound show. It is this process's
+// first pass through the show (the tests that run the show otherwise come after the tests that
+// use it): the driver keeps a history of the matrices that a later pass must not see, and a
+// reference drawn after the cube lattice had scaled them would hide it (see rewind.cpp).
 const std::vector<Seen>& straight_run()
 {
     static const std::vector<Seen> seen = run_schedule(the_schedule(), true, UnseenMethod::best);
@@ -392,31 +395,6 @@ protected:
 };
 
 }  // namespace
-
-// Not a single state item of the table is left out by rewind_show: after frames in every act,
-// the state is that of the fresh start again, and so is the first frame drawn from it.
-TEST_F(FastForward, RewindGivesTheStateOfAFreshStart)
-{
-    const double moments[] = {30.0, 95.0, 130.0, 156.0, 200.0, 237.1};
-    for (double moment : moments) {
-        SCOPED_TRACE(testing::Message() << "after " << moment << " s");
-        rewind_show();
-        begin_unseen_frames();
-        for (int n = 0; n / GRID_FPS < moment; ++n) {
-            demo_time = static_cast<float>(n / GRID_FPS);
-            draw_frame();
-        }
-        end_unseen_frames();
-        demo_time = static_cast<float>(moment);
-        draw_frame();
-        EXPECT_NE(differing(read_state(), fresh_state), "");
-        rewind_show();
-        EXPECT_EQ(differing(read_state(), fresh_state), "");
-    }
-    demo_time = 0.0f;
-    draw_frame();
-    EXPECT_TRUE(read_frame() == fresh_first_frame) << "the first frame after a rewind differs";
-}
 
 // The straight run draws every frame; the others run all but the moments unseen, by each
 // method, with junk in the buffers and the blur's texture before every moment. Each moment's
@@ -466,4 +444,29 @@ TEST_F(FastForward, FastForwardFromTheStartLandsOnTheStraightRunsFrame)
         EXPECT_EQ(hash_of(read_frame()), moment.frame);
         EXPECT_EQ(differing(read_state(), moment.state), "");
     }
+}
+
+// Not a single state item of the table is left out by rewind_show: after frames in every act,
+// the state is that of the fresh start again, and so is the first frame drawn from it.
+TEST_F(FastForward, RewindGivesTheStateOfAFreshStart)
+{
+    const double moments[] = {30.0, 95.0, 130.0, 156.0, 200.0, 237.1};
+    for (double moment : moments) {
+        SCOPED_TRACE(testing::Message() << "after " << moment << " s");
+        rewind_show();
+        begin_unseen_frames();
+        for (int n = 0; n / GRID_FPS < moment; ++n) {
+            demo_time = static_cast<float>(n / GRID_FPS);
+            draw_frame();
+        }
+        end_unseen_frames();
+        demo_time = static_cast<float>(moment);
+        draw_frame();
+        EXPECT_NE(differing(read_state(), fresh_state), "");
+        rewind_show();
+        EXPECT_EQ(differing(read_state(), fresh_state), "");
+    }
+    demo_time = 0.0f;
+    draw_frame();
+    EXPECT_TRUE(read_frame() == fresh_first_frame) << "the first frame after a rewind differs";
 }

@@ -45,11 +45,13 @@ double seconds_now()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Runs loop passes until one has run with no event pending (a frame, or a held pass).
+// Runs loop passes until one has run with no event pending (a frame, or a held pass). SDL's
+// poll sentinels are taken out first: SDL_PollEvent stops at one as if no event were queued.
 PassResult pass()
 {
     int exit_code = 0;
     for (;;) {
+        SDL_FlushEvent(SDL_POLLSENTINEL);
         const bool queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
         const PassResult result = run_loop_pass(&exit_code);
         if (result != PassResult::go_on || !queued) {
@@ -147,8 +149,7 @@ protected:
         fixed_step_ticks = 1;
         fixed_step_frames = 0;
         demo_time = 0.0f;
-        music_start_position = 0.0;
-        music_start_paused = false;
+        music_waits_for_position = false;
     }
     void TearDown() override
     {
@@ -278,6 +279,23 @@ TEST_F(Watch, SeeksLandOnTheFramesOfAStraightRun)
     EXPECT_NEAR((forward - back_again) / 25.0, SEEK_STEP, 0.2);
     press(SDLK_HOME);
     EXPECT_EQ(expect_landed_on_straight_frame("Home"), 0);
+
+    // Paused, a seek shows the frame it lands on and stays paused; resumed, the next frame
+    // drawn is the one after it.
+    press(SDLK_p);
+    ASSERT_TRUE(show_paused);
+    press(SDLK_RIGHT);
+    until_landed();
+    const int64_t landed = fixed_step_frames;
+    ASSERT_LT(landed + 1, static_cast<int64_t>(straight.size()));
+    EXPECT_TRUE(show_paused);
+    EXPECT_EQ(hash_of(read_picture()), straight[landed].picture) << "paused seek: frame " << landed;
+    EXPECT_TRUE(motion() == straight[landed].motion) << "paused seek: frame " << landed;
+    // The release's pass draws the first frame after the pause.
+    press(SDLK_p);
+    EXPECT_EQ(fixed_step_frames, landed + 2);
+    EXPECT_EQ(hash_of(read_picture()), straight[landed + 1].picture) << "after the pause: frame " << landed + 1;
+    EXPECT_TRUE(motion() == straight[landed + 1].motion) << "after the pause: frame " << landed + 1;
 }
 
 namespace {
@@ -307,7 +325,7 @@ std::vector<int16_t> read_samples(FILE* file)
 
 // --from 100 on SDL's disk audio driver (as fast as it can write): the music waits, silent,
 // while the frames before 100 s run unseen, and the first sound written is the soundtrack at
-// 100 s, as ffmpeg decodes it, within 50 ms.
+// 100 s, as ffmpeg decodes it, within 50 ms; what follows is the soundtrack going on from there.
 TEST_F(Watch, LiveFromStartsTheMusicThere)
 {
     constexpr double FROM = 100.0;
@@ -327,21 +345,22 @@ TEST_F(Watch, LiveFromStartsTheMusicThere)
     stop_music(music_stream);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_DISKAUDIOFILE");
-    ASSERT_TRUE(started);
-
     FILE* file = std::fopen(raw.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    const std::vector<int16_t> written = read_samples(file);
-    std::fclose(file);
+    const std::vector<int16_t> written = file ? read_samples(file) : std::vector<int16_t>();
+    if (file) {
+        std::fclose(file);
+    }
     std::remove(raw.c_str());
+    ASSERT_TRUE(started);
+    ASSERT_NE(file, nullptr);
     size_t first = 0;
     while (first < written.size() && std::abs(written[first]) < 64) {
         ++first;
     }
     first /= 2;
-    constexpr size_t WINDOW = RATE / 5;  // 0.2 s of the output, from its first sound
-    ASSERT_GE(written.size() / 2, first + WINDOW) << "no sound written";
-    const std::vector<double> heard = mono(written, first, WINDOW);
+    constexpr size_t WINDOW = RATE / 5;  // 0.2 s of the output compared at a time
+    constexpr double LATER = 0.8;        // seconds after the first sound, for the second window
+    ASSERT_GE(written.size() / 2, first + static_cast<size_t>(LATER * RATE) + WINDOW) << "too little sound written";
 
     // The soundtrack from half a second before --from, decoded by ffmpeg.
     constexpr double REFERENCE_START = FROM - 0.5;
@@ -354,31 +373,41 @@ TEST_F(Watch, LiveFromStartsTheMusicThere)
     ASSERT_GE(decoded.size() / 2, static_cast<size_t>(RATE));
     const std::vector<double> reference = mono(decoded, 0, decoded.size() / 2);
 
-    // The lag at which the output best matches the soundtrack (normalised correlation).
-    double best = -1.0;
-    size_t best_lag = 0;
-    for (size_t lag = 0; lag + WINDOW <= reference.size(); ++lag) {
-        double cross = 0.0;
-        double energy = 0.0;
-        for (size_t i = 0; i < WINDOW; ++i) {
-            cross += heard[i] * reference[lag + i];
-            energy += reference[lag + i] * reference[lag + i];
+    // Where in the soundtrack `heard` lies, seconds from --from, at the best normalised
+    // correlation (into *correlation).
+    auto place = [&](const std::vector<double>& heard, double* correlation) {
+        double best = -1.0;
+        size_t best_lag = 0;
+        for (size_t lag = 0; lag + WINDOW <= reference.size(); ++lag) {
+            double cross = 0.0;
+            double energy = 0.0;
+            for (size_t i = 0; i < WINDOW; ++i) {
+                cross += heard[i] * reference[lag + i];
+                energy += reference[lag + i] * reference[lag + i];
+            }
+            const double score = energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+            if (score > best) {
+                best = score;
+                best_lag = lag;
+            }
         }
-        const double score = energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
-        if (score > best) {
-            best = score;
-            best_lag = lag;
+        double heard_energy = 0.0;
+        for (double sample : heard) {
+            heard_energy += sample * sample;
         }
-    }
-    double heard_energy = 0.0;
-    for (double s : heard) {
-        heard_energy += s * s;
-    }
-    const double correlation = best / std::sqrt(heard_energy);
-    const double offset = REFERENCE_START + static_cast<double>(best_lag) / RATE - FROM;
+        *correlation = best / std::sqrt(heard_energy);
+        return REFERENCE_START + static_cast<double>(best_lag) / RATE - FROM;
+    };
+    double correlation = 0.0;
+    const double offset = place(mono(written, first, WINDOW), &correlation);
     std::printf("first sound written: the soundtrack at %+.4f s from --from (correlation %.3f)\n", offset, correlation);
     EXPECT_GT(correlation, 0.9);
     EXPECT_LE(std::fabs(offset), 0.05);
+    double later_correlation = 0.0;
+    const double later = place(mono(written, first + static_cast<size_t>(LATER * RATE), WINDOW), &later_correlation);
+    std::printf("%.1f s later: the soundtrack at %+.4f s (correlation %.3f)\n", LATER, later, later_correlation);
+    EXPECT_GT(later_correlation, 0.9);
+    EXPECT_LE(std::fabs(later - LATER), 0.05);
 }
 
 // --from is for live play too; --to stays a capture's; a live --from must lie in the show.
