@@ -1,8 +1,11 @@
 // Frames run unseen: every cue runs and gives its GL commands, but the driver is kept from
-// rasterising them. On llvmpipe (640x480, 25 frames a second, 0 to 204 s) conditional
-// rendering runs the frames in 0.4 ms each, an empty scissor box or GL_RASTERIZER_DISCARD in
-// about 1.2 ms (the driver still transforms and sets up every primitive, and the particles'
-// thousands of small draws cost 8 ms a frame that way); drawing them costs 22 ms.
+// rasterising them. On llvmpipe (bench/run: 640x480, 25 frames a second, 0 to 204 s) a frame
+// runs in 0.37 ms under conditional rendering, against 0.94 ms in an empty scissor box and
+// 0.99 ms under GL_RASTERIZER_DISCARD (both still transform and set up every primitive; the
+// particles' 3,072 small draws a frame cost most) and 12 ms drawn. All three keep glClear off
+// the buffers, and none stops glCopyTexImage2D, so the blur's texture takes the internal
+// format each copy gives it, as in a drawn frame. A one-pixel viewport would not hold: the
+// cues set the viewport themselves.
 #define GL_GLEXT_PROTOTYPES 1
 #include "sequencer/fast_forward.h"
 #include <GL/gl.h>
