@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The watching keys, held as a person holds them: P pauses (the title says so, sync ticks
-# stand still, the picture stays on screen and comes back after the window was unmapped and
-# mapped again), Pause resumes without counting the pause, Right and Left move the show 10 s
-# forward and back, Home goes back to 0, M mutes and unmutes; Escape still ends with status 0.
+# stand still, even a quick tap of space counts, the picture stays on screen and comes back
+# after the window was unmapped and mapped again), Pause resumes without counting the pause,
+# Right and Left move the show 10 s forward and back, Home goes back to 0, M mutes and
+# unmutes; Escape still ends with status 0.
 . "$(dirname "$0")/lib.sh"
 LIMIT=90
 
@@ -23,7 +24,8 @@ tap "$id" p
 [ "$(name)" = "Qorvel demo (paused)" ] || fail "title while paused: '$(name)'"
 tap "$id" space                                  # tick 1
 sleep 1
-tap "$id" space                                  # tick 2: the clock stood still
+quick_tap "$id" space                            # tick 2: the clock stood still; a latched
+sleep 0.5                                        # key counts however short, paused too
 grab "$work/before.rgb"
 xdotool windowunmap "$id"
 sleep 0.5
