@@ -1,8 +1,8 @@
 // Frames run unseen: every cue runs and gives its GL commands, but the driver is kept from
 // rasterising them. On llvmpipe (bench/run: 640x480, 25 frames a second, 0 to 204 s) a frame
-// runs in 0.37 ms under conditional rendering, against 0.94 ms in an empty scissor box and
-// 0.99 ms under GL_RASTERIZER_DISCARD (both still transform and set up every primitive; the
-// particles' 3,072 small draws a frame cost most) and 12 ms drawn. All three keep glClear off
+// runs in 0.44 ms under conditional rendering, against 1.07 ms in an empty scissor box and
+// 1.05 ms under GL_RASTERIZER_DISCARD (both still transform and set up every primitive; the
+// particles' 3,072 small draws a frame cost most) and 16 ms drawn. All three keep glClear off
 // the buffers, and none stops glCopyTexImage2D, so the blur's texture takes the internal
 // format each copy gives it, as in a drawn frame. A one-pixel viewport would not hold: the
 // cues set the viewport themselves.
