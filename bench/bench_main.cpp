@@ -4,14 +4,18 @@
 #include "bench/alloc_count.h"
 #include "music/music.h"
 #include "sequencer/demo.h"
+#include "sequencer/fast_forward.h"
 #include "sequencer/show_files.h"
 #include "shell/capture.h"
 #include "shell/capture_progress.h"
 #include "shell/clock.h"
 #include "shell/main_loop.h"
+#include "shell/watch.h"
 #include "shell/window.h"
 #include "textures/texture.h"
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL.h>
 #if QORVEL_HAVE_CALLGRIND_H
 #include <valgrind/callgrind.h>
@@ -299,6 +303,87 @@ static int run_render_only(int fps, double to)
     return 0;
 }
 
+// The frames of a capture before `to` run unseen, by each way of keeping their pixels from
+// being made, and drawn (as render-only draws them) for comparison; each run from a rewound
+// show, timed with the GL work finished. GL_RASTERIZER_DISCARD is measured here only: it costs
+// what the empty scissor does, and the program uses neither where conditional rendering exists.
+static int run_unseen(int fps, double to)
+{
+    int64_t end = 0;
+    if (!open_capture_frames(fps, to, &end)) {
+        return 1;
+    }
+    const char* const methods[] = {"conditional_render", "empty_scissor", "rasterizer_discard", "drawn"};
+    for (const char* method : methods) {
+        rewind_show();
+        glFinish();
+        const double start = now_ms();
+        if (std::strcmp(method, "conditional_render") == 0 || std::strcmp(method, "empty_scissor") == 0) {
+            unseen_method = method[0] == 'c' ? UnseenMethod::conditional_render : UnseenMethod::empty_scissor;
+            begin_unseen_frames();
+        } else if (std::strcmp(method, "rasterizer_discard") == 0) {
+            glEnable(GL_RASTERIZER_DISCARD);
+        }
+        for (int64_t n = 0; n < end; ++n) {
+            demo_time = static_cast<float>(capture_frame_time(n));
+            if (std::strcmp(method, "drawn") == 0) {
+                draw_capture_frame(false);
+            } else {
+                draw_frame();
+            }
+        }
+        if (std::strcmp(method, "rasterizer_discard") == 0) {
+            glDisable(GL_RASTERIZER_DISCARD);
+        } else if (std::strcmp(method, "drawn") != 0) {
+            end_unseen_frames();
+        }
+        glFinish();
+        std::printf("unseen %s %lld %.3f\n", method, static_cast<long long>(end), (now_ms() - start) / 1e3);
+        std::fflush(stdout);
+    }
+    unseen_method = UnseenMethod::best;
+    return 0;
+}
+
+// A seek back of SEEK_STEP from `from` seconds, as the live loop runs it (60 unseen frames a
+// second, from a rewound show), timed to its landing; then rewind_show alone against the
+// start-up it replaces, init_demo run again in the same context (medians of 5).
+static int run_seek_back(double from)
+{
+    if (!open_show()) {
+        return 1;
+    }
+    start_demo_clock();
+    demo_time = static_cast<float>(from);
+    const double start = now_ms();
+    seek_show(from - SEEK_STEP, true);
+    while (seeking) {
+        run_held_pass();
+    }
+    glFinish();
+    std::printf("seek_back %.3f %.3f %.3f\n", from, from - SEEK_STEP, (now_ms() - start) / 1e3);
+    double rewind_ms[5];
+    double startup_ms[5];
+    for (int i = 0; i < 5; ++i) {
+        glFinish();
+        double t0 = now_ms();
+        rewind_show();
+        glFinish();
+        rewind_ms[i] = now_ms() - t0;
+        t0 = now_ms();
+        init_demo();
+        glFinish();
+        startup_ms[i] = now_ms() - t0;
+    }
+    double rewind_median = 0.0;
+    double startup_median = 0.0;
+    double unused = 0.0;
+    percentiles(rewind_ms, 5, &rewind_median, &unused);
+    percentiles(startup_ms, 5, &startup_median, &unused);
+    std::printf("rewind %.3f %.3f\n", rewind_median, startup_median);
+    return 0;
+}
+
 // The live loop's pacing on the lightest stretch (the credits): frames drawn and shown as
 // the loop does, each followed by the wait for its slot at `cap` frames a second.
 static int run_pacing(double cap, double seconds)
@@ -372,7 +457,8 @@ static void usage()
     std::fprintf(stderr,
                  "usage: qorvel-bench frames FPS | schedule FPS WARM FRAMES [WxH] | callgrind FPS "
                  "WARM FRAMES | pictures | music | first-frame REPEAT SHIM PROGRAM [ARGS...] | "
-                 "render-only FPS TO WxH | pacing CAP SECONDS | profile FPS [WxH]\n");
+                 "render-only FPS TO WxH | pacing CAP SECONDS | profile FPS [WxH] | unseen FPS TO | "
+                 "seek-back FROM\n");
 }
 
 int main(int argc, char** argv)
@@ -402,6 +488,12 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "render-only") == 0 && argc == 5 && read_size(argv[4])) {
         return run_render_only(std::max(1, std::atoi(argv[2])), std::atof(argv[3]));
+    }
+    if (std::strcmp(mode, "unseen") == 0 && argc == 4) {
+        return run_unseen(std::max(1, std::atoi(argv[2])), std::atof(argv[3]));
+    }
+    if (std::strcmp(mode, "seek-back") == 0 && argc == 3) {
+        return run_seek_back(std::atof(argv[2]));
     }
     if (std::strcmp(mode, "profile") == 0 && (argc == 3 || (argc == 4 && read_size(argv[3])))) {
         return run_profile(std::max(1, std::atoi(argv[2])));

@@ -100,6 +100,32 @@ def main():
         row("cost profile %s from %s s" % (size, start), "%s ms a frame (%s frames); table says %s / %s ms" % (
             ms, frames, small, large))
 
+    unseen = {f[0]: (int(f[1]), float(f[2])) for f in by_key.get("unseen", [])}
+    if unseen:
+        parts = []
+        for method, label in (("conditional_render", "conditional rendering"), ("empty_scissor", "empty scissor"),
+                              ("rasterizer_discard", "GL_RASTERIZER_DISCARD"), ("drawn", "drawn")):
+            if method in unseen:
+                frames, seconds = unseen[method]
+                parts.append("%s %.2f ms" % (label, 1e3 * seconds / max(frames, 1)))
+        frames = next(iter(unseen.values()))[0]
+        row("frames run unseen, 0-204 s", "per frame: " + ", ".join(parts) + " (%d frames)" % frames)
+    ranges = {f[0]: (f[2], float(f[3])) for f in by_key.get("capture_range", [])}
+    if "200" in ranges and "0" in ranges:
+        late_status, late = ranges["200"]
+        whole_status, whole = ranges["0"]
+        ratio = late / whole if whole > 0 else 0.0
+        row("capture of 200-204 s against 0-204 s",
+            "%.1f s against %.1f s (exit statuses %s, %s); ratio %.3f" % (late, whole, late_status, whole_status, ratio),
+            "<= 0.15", "met" if ratio <= 0.15 else "missed")
+    if by_key.get("seek_back"):
+        origin, target, seconds = by_key["seek_back"][0]
+        figure = "%.1f s (from %s s to %s s, 60 unseen frames a second)" % (float(seconds), origin, target)
+        if by_key.get("rewind"):
+            rewind_ms, startup_ms = by_key["rewind"][0]
+            figure += "; rewinding the state %s ms, against %s ms for the start-up again" % (rewind_ms, startup_ms)
+        row("seek back of 10 s", figure)
+
     print("| measure | figure | goal | |")
     print("|---|---|---|---|")
     for measure, figure, goal, verdict in rows:

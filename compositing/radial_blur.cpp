@@ -15,13 +15,18 @@ const unsigned char BLANK_IMAGE[RENDER_TEXTURE_SIZE * RENDER_TEXTURE_SIZE * 4] =
 
 }  // namespace
 
+static void fill_blank()
+{
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, BLANK_IMAGE);
+}
+
 GLuint create_blank_texture()
 {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, BLANK_IMAGE);
+    fill_blank();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     return name;
@@ -30,6 +35,12 @@ GLuint create_blank_texture()
 void create_render_texture()
 {
     render_texture = create_blank_texture();
+}
+
+void blank_render_texture()
+{
+    glBindTexture(GL_TEXTURE_2D, render_texture);
+    fill_blank();
 }
 
 // The clear means that whatever should show must be drawn after this.

@@ -11,6 +11,9 @@ extern GLuint render_texture;  // plain GL name of the blur's source texture; 0 
 GLuint create_blank_texture();
 // render_texture = create_blank_texture(); run by every start-up, in each new context.
 void create_render_texture();
+// render_texture holds the blank image again, in the internal format a new one has (a seek
+// back to the show's start); it stays bound.
+void blank_render_texture();
 // Copies the 128x128 pixels at the picture's lower-left corner into render_texture with the
 // given internal format, then CLEARS the frame (colour and depth) and sets the viewport back
 // to width x height of the show's coordinates. render_texture stays bound.

@@ -103,3 +103,15 @@ void draw_cube_field(float z_distance)
         }
     }
 }
+
+void rewind_cube_field()
+{
+    cube_field_phase = 0.0f;
+    for (auto& plane : cube_sizes) {
+        for (auto& row : plane) {
+            for (float& size : row) {
+                size = 0.0f;
+            }
+        }
+    }
+}

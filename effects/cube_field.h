@@ -7,3 +7,5 @@ extern float cube_sizes[CUBE_FIELD_SIZE][CUBE_FIELD_SIZE][CUBE_FIELD_SIZE];
 
 void init_cube_field();
 void draw_cube_field(float z_distance);
+// The phase and the sizes back as the program starts with them (a seek back).
+void rewind_cube_field();

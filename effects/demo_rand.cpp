@@ -10,3 +10,8 @@ int demo_rand()
     demo_rand_state = demo_rand_state * 214013u + 2531011u;
     return static_cast<int>((demo_rand_state >> 16) & 0x7FFFu);
 }
+
+void rewind_demo_rand()
+{
+    demo_rand_state = 1;
+}

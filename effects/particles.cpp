@@ -88,3 +88,11 @@ void draw_particles()
         glEnd();
     }
 }
+
+void rewind_particles()
+{
+    emitter_phase = 0.0f;
+    for (float& coordinate : emitter_position) {
+        coordinate = 0.0f;
+    }
+}

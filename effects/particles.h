@@ -16,3 +16,6 @@ extern float emitter_position[3];  // x, y, z, from emitter_phase
 
 void init_particles();
 void draw_particles();
+// The emitter back as the program starts with it (a seek back); the particles themselves
+// are sent out again by init_particles.
+void rewind_particles();

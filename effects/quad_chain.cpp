@@ -93,3 +93,9 @@ void draw_quad_chain()
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
+
+void rewind_quad_chain()
+{
+    chain_length = 1;
+    chain_pulse = CHAIN_PULSE_REST;
+}

@@ -91,3 +91,9 @@ void draw_scroll_plane()
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
 }
+
+void rewind_scroll_plane()
+{
+    scroll_plane_amplitude = 0.0f;
+    scroll_plane_offset = 0.0f;
+}

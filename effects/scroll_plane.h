@@ -8,3 +8,5 @@ extern float scroll_plane_offset;     // scroll position; [2, 17) once wrapped
 
 void init_scroll_plane();
 void draw_scroll_plane();
+// The per-call state back as the program starts with it (a seek back); the heights stay.
+void rewind_scroll_plane();

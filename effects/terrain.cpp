@@ -122,3 +122,8 @@ void draw_terrain()
     draw_terrain_grid();
     glDisable(GL_TEXTURE_2D);
 }
+
+void rewind_terrain()
+{
+    terrain_scroll = 0.0f;
+}

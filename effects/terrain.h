@@ -7,3 +7,5 @@ extern float terrain_scroll;                                // forward position;
 
 void init_terrain();
 void draw_terrain();
+// The per-call state back as the program starts with it (a seek back); the heights stay.
+void rewind_terrain();

@@ -78,3 +78,11 @@ void draw_tube()
         }
     }
 }
+
+void rewind_tube()
+{
+    tube_kick = 0.0f;
+    tube_tilt = 0.0f;
+    tube_roll = 0.0f;
+    tube_scroll = 0.0f;
+}

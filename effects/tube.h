@@ -11,3 +11,6 @@ extern float tube_scroll;  // (0, 16] once wrapped
 
 void init_tube();
 void draw_tube();
+// The kick, the swing and the scroll back as the program starts with them (a seek back);
+// the quadric stays.
+void rewind_tube();

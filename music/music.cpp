@@ -1,6 +1,7 @@
 // The soundtrack: the MP3 file read whole into memory and played once through SDL2_mixer,
 // from the moment start_music returns until stop_music closes it and the audio output.
 #include "music/music.h"
+#include "music/music_control.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -167,11 +168,12 @@ int start_music(const char* file_name)
     else if (file_image_rw)
         music_stream = Mix_LoadMUS_RW(file_image_rw, 0);
 
-    // Once, from the start. Unpanned at full volume is the mixer's own default, so nothing
-    // is set between putting the music on and starting it, and it starts unpaused.
+    // Once, from the start, unless a later start puts it on (music_control.h). Unpanned at
+    // full volume is the mixer's own default, so nothing is set between putting the music on
+    // and starting it, and it starts unpaused.
     if (!music_stream)
         fprintf(stderr, "music: cannot decode %s\n", file_name);
-    music_channel = music_stream ? Mix_PlayMusic(music_stream, 0) : -1;
+    music_channel = !music_stream ? -1 : music_waits_for_position ? 0 : Mix_PlayMusic(music_stream, 0);
     if (music_stream && music_channel == -1)
         fprintf(stderr, "music: cannot play %s (%s)\n", file_name, Mix_GetError());
     if (music_channel == -1) {

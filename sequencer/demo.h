@@ -33,6 +33,10 @@ void set_start_light_and_fog();
 // fog set up but off, blending off with (GL_SRC_ALPHA, GL_ONE), texturing off, colour
 // (1, 1, 1, 0.5), the 640x480 projection and the identity modelview matrix.
 bool init_demo();
+// The start-up's tables and levels, in init_demo's order: the landscape's, the scroll plane's
+// and the wave grids' reliefs and the particles, all drawn from the random sequence where it
+// stands, and the intro fades at 1.
+void fill_show_tables();
 // One frame of the show at demo_time, drawn over whatever the last frame left (GL state and
 // pixels). Returns true; after the last moment of the show it stops the music and leaves
 // with status 1 (leave_show) instead of returning.

@@ -88,7 +88,16 @@ bool init_demo()
     }
     create_render_texture();
 
-    // The tables all draw from the one random sequence, so this order fixes their contents.
+    fill_show_tables();
+    init_tube();
+
+    start_music(MUSIC_FILE_NAME);
+    return true;
+}
+
+// The tables all draw from the one random sequence, so this order fixes their contents.
+void fill_show_tables()
+{
     init_terrain();
     init_scroll_plane();
     init_cube_field();
@@ -97,8 +106,4 @@ bool init_demo()
     event_logo_fade = zeziv_fade;
     author_logo_fade = event_logo_fade;
     init_particles();
-    init_tube();
-
-    start_music(MUSIC_FILE_NAME);
-    return true;
 }

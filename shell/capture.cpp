@@ -10,6 +10,7 @@
 #include "shell/options.h"
 #include "shell/window.h"
 #include "sequencer/demo.h"
+#include "sequencer/fast_forward.h"
 #include "sequencer/show_files.h"
 #include <GL/gl.h>
 #include <sys/stat.h>
@@ -278,21 +279,33 @@ static bool hand_over_oldest_frame()
     return true;
 }
 
-// Draws every frame from 0 to capture_end, writing those from capture_first on. Each frame's
-// read-back is taken one frame later, while the next one is being drawn. False when the
-// writer failed or the capture was interrupted.
+// Runs every frame from 0 to capture_end, writing those from capture_first on; the frames
+// before capture_first run unseen (sequencer/fast_forward.h), which leaves the show's state as
+// drawing them would. Each frame's read-back is taken one frame later, while the next one is
+// being drawn. False when the writer failed or the capture was interrupted.
 static bool capture_frames()
 {
     start_progress(capture_first, capture_end, int64_t{capture_width} * capture_height);
     next_frame_out = capture_first;
     double before = monotonic_seconds();
+    if (capture_first > 0) {
+        begin_unseen_frames();
+    }
     for (int64_t n = 0; n < capture_end; ++n) {
         frame_drawing = n;
         // Past the show's end the timeline would end the process; the range stops before it.
         if (static_cast<double>(demo_time) > SHOW_END_TIME || capture_stop_signal() != 0) {
             return false;
         }
-        draw_capture_frame(n >= capture_first);
+        if (n < capture_first) {
+            draw_frame();
+            advance_demo_clock();
+        } else {
+            if (n == capture_first && n > 0) {
+                end_unseen_frames();
+            }
+            draw_capture_frame(true);
+        }
         if (frames_in_flight() > 1 && !hand_over_oldest_frame()) {
             return false;
         }

@@ -24,3 +24,16 @@ void start_demo_clock();
 void advance_demo_clock();
 // Records demo_time as the next sync tick; taps beyond SYNC_TICK_CAPACITY are ignored.
 void record_sync_tick();
+
+// Show time, seconds, of frame n of the fixed-step clock (n counts as fixed_step_frames does).
+double fixed_step_frame_time(int64_t n);
+// The first frame of the fixed-step clock whose time is at or after `seconds`.
+int64_t fixed_step_frame_at(double seconds);
+// Puts the clock at `seconds` of show time (a seek): demo_time becomes it and the clock goes on
+// from there. With the fixed-step clock the frame count becomes fixed_step_frame_at(seconds)
+// and demo_time that frame's time. A stopped clock stays stopped, at the new time.
+void set_demo_clock(double seconds);
+// Stops the clock (a pause): demo_time keeps its value and the counter's time until
+// go_on_demo_clock is not counted.
+void stop_demo_clock();
+void go_on_demo_clock();

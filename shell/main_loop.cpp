@@ -8,6 +8,7 @@
 #include "shell/display_lost.h"
 #include "shell/leave_show.h"
 #include "shell/options.h"
+#include "shell/watch.h"
 #include "shell/window.h"
 #include "compositing/radial_blur.h"
 #include "sequencer/demo.h"
@@ -70,15 +71,21 @@ PassResult run_loop_pass(int* exit_code)
             return PassResult::go_on;
         }
         handle_window_event(event);
+        note_watch_event(event);
         return PassResult::go_on;
     }
 
     bool done = false;
-    // Escape is looked at only when the frame did not already end the show.
-    if ((window_active && !draw_frame()) || key_down[VK_ESCAPE]) {
+    // Paused or seeking, the pass draws no frame of the show (shell/watch.h). Escape is looked
+    // at only when the frame did not already end the show.
+    const bool held = watch_holds_frames();
+    if ((window_active && !held && !draw_frame()) || key_down[VK_ESCAPE]) {
         delete_render_texture();
         done = true;
+    } else if (held) {
+        run_held_pass();
     } else {
+        keep_frame_for_pause();
         end_frame();
         wait_for_frame_slot();
     }
@@ -95,6 +102,10 @@ PassResult run_loop_pass(int* exit_code)
         if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {
             return PassResult::window_lost;
         }
+        watch_window_rebuilt();
+    }
+    if (!done) {
+        act_on_watch_keys();
     }
     return done ? PassResult::loop_ended : PassResult::go_on;
 }
@@ -104,6 +115,22 @@ PassResult run_loop_pass(int* exit_code)
 static void on_hangup(int)
 {
     kill(getpid(), SIGTERM);
+}
+
+bool start_live_show()
+{
+    // A later start (--from) runs the frames before it unseen; the music waits for it there.
+    if (capture_from > 0.0) {
+        prepare_start_at();
+    }
+    if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {
+        return false;
+    }
+    start_demo_clock();
+    if (capture_from > 0.0) {
+        seek_show(capture_from, true);
+    }
+    return true;
 }
 
 // The status of a window that could not be opened: 0 only when the user declined the
@@ -154,10 +181,9 @@ int demo_main(int argc, char** argv)
     desktop_fullscreen = mode_choice == ModeChoice::desktop_mode;
 
     // A window that cannot be opened has been reported and torn down already.
-    if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {
+    if (!start_live_show()) {
         leave_show(window_failure_status());
     }
-    start_demo_clock();
 
     // Exit code of the quit message; 0 when the loop ends otherwise.
     int exit_code = 0;

@@ -1,12 +1,13 @@
 // The entry point's work and the one loop: the fullscreen question, the first window, the
 // demo clock, then passes that take window events one at a time and draw a frame whenever
-// none is pending, acting on Escape, space and F1 between frames.
+// none is pending, acting on Escape, space, F1 and the watching keys (shell/watch.h) between
+// frames.
 #pragma once
 
 extern double max_frames_per_second;  // --max-fps: live frames a second at most; 0 = unpaced
 
-// One pass of the loop: takes one pending event, or draws and shows one frame and acts on
-// the keys. go_on: run another pass; loop_ended: the loop is over (exit_code set when a
+// One pass of the loop: takes one pending event, or draws and shows one frame (paused or
+// seeking: runs a held pass instead, shell/watch.h) and acts on the keys. go_on: run another pass; loop_ended: the loop is over (exit_code set when a
 // quit message ended it); window_lost: re-opening after F1 failed, nothing is left open.
 enum class PassResult { go_on, loop_ended, window_lost };
 PassResult run_loop_pass(int* exit_code);
@@ -17,6 +18,11 @@ void end_frame();
 // With max_frames_per_second set, waits for the next of its slots, counted from the first
 // call without drift; a frame that came too late starts the count again from itself.
 void wait_for_frame_slot();
+
+// The live show's start, once the window's mode is chosen: opens the window (which runs the
+// start-up) and starts the clock; with --from, starts the seek there, which the loop's passes
+// run. False when the window could not be opened (reported and torn down already).
+bool start_live_show();
 
 // The whole program: reads the options, then asks "FullScreen?", opens the window and runs
 // the loop, or captures the show to a file. Returns only when the options end the program

@@ -5,6 +5,7 @@
 #include "shell/clock.h"
 #include "shell/main_loop.h"
 #include "shell/window.h"
+#include "sequencer/demo.h"
 #include <getopt.h>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +21,7 @@ const char* data_folder = nullptr;
 
 static const char USAGE[] =
     "usage: qorvel-demo [--windowed | --fullscreen | --desktop] [--size WxH] [--max-fps N] "
-    "[--msaa N] [--fps N[/D]] [--data DIR] [--capture PATH [--from T] [--to T] [--overwrite]] "
+    "[--msaa N] [--fps N[/D]] [--data DIR] [--from T] [--capture PATH [--to T] [--overwrite]] "
     "[--help] [--version]";
 
 static const char HELP[] =
@@ -47,8 +48,10 @@ static const char HELP[] =
     "                 soundtrack made by ffmpeg, its container from the extension (.mp4,\n"
     "                 .mov or .mkv: H.264 and AAC; .webm: VP9 and Opus), or numbered PNG\n"
     "                 frames frame_NNNNNN.png (N = frame number) when PATH ends in '/'\n"
-    "  --from T       with --capture: write only frames from T seconds of show time on\n"
-    "                 (every frame before is still drawn, unseen)\n"
+    "  --from T       start at T seconds of show time: the frames before are run without\n"
+    "                 being drawn, at the --fps or --max-fps step (60 a second if neither\n"
+    "                 is given), and the music starts there; with --capture, write only\n"
+    "                 frames from T on\n"
     "  --to T         with --capture: stop before T seconds of show time instead of at\n"
     "                 the end of the show\n"
     "  --overwrite    with --capture: replace files that exist (refused otherwise)\n"
@@ -56,7 +59,8 @@ static const char HELP[] =
     "  --version      print the version and exit\n"
     "\n"
     "Keys: Escape ends the show, F1 switches between fullscreen and window,\n"
-    "space records a sync tick (written to sync.log at the end).\n";
+    "space records a sync tick (written to sync.log at the end), P or Pause pauses and\n"
+    "resumes, M mutes, Left and Right go 10 s back and forward, Home goes back to 0 s.\n";
 
 // A whole decimal number from 1 to limit, nothing else.
 static bool parse_count(const char* text, const char* end, int64_t limit, int64_t* value)
@@ -191,7 +195,7 @@ static const option LONG_OPTIONS[] = {
 OptionsVerdict parse_options(int argc, char** argv)
 {
     const char* mode_option = nullptr;  // the window mode option given, if any
-    const char* from_or_to = nullptr;   // the last of --from and --to given, if any
+    bool to_given = false;              // --to, which applies to a capture only
     const char* live_only = nullptr;    // an option that applies to live play only
     // Nothing is printed by getopt itself: every complaint is the one usage line. Parsing
     // stops at the first argument that is not an option ('+'), which is then refused.
@@ -249,7 +253,7 @@ OptionsVerdict parse_options(int argc, char** argv)
             if (!parse_number(optarg, 0.0, false, CAPTURE_TIME_LIMIT, id == OPTION_FROM ? &capture_from : &capture_to)) {
                 return usage_error("bad time (seconds of show time)", optarg);
             }
-            from_or_to = id == OPTION_FROM ? "--from" : "--to";
+            to_given = to_given || id == OPTION_TO;
             break;
         case OPTION_OVERWRITE:
             capture_overwrite = true;
@@ -275,8 +279,13 @@ OptionsVerdict parse_options(int argc, char** argv)
     if (optind < argc) {
         return usage_error("unexpected argument", argv[optind]);
     }
-    if (from_or_to && !capture_path) {
-        std::fprintf(stderr, "qorvel-demo: %s applies only with --capture; %s\n", from_or_to, USAGE);
+    if (to_given && !capture_path) {
+        return usage_conflict("--to applies only with --capture");
+    }
+    // A capture says itself that it has no frame to write; a live show would end at once.
+    if (!capture_path && capture_from > SHOW_END_TIME) {
+        std::fprintf(stderr, "qorvel-demo: --from %g lies after the show's end at %.2f s; %s\n", capture_from,
+                     SHOW_END_TIME, USAGE);
         return OptionsVerdict::exit_usage;
     }
     if (capture_overwrite && !capture_path) {

@@ -9,7 +9,8 @@ extern ModeChoice mode_choice;  // how the first window's mode is chosen
 
 extern const char* capture_path;  // --capture: video file, or folder for PNG frames when it
                                   // ends in '/'; null for a live show
-extern double capture_from;       // --from, seconds of show time: first moment written out
+extern double capture_from;       // --from, seconds of show time: the first moment written out
+                                  // (capture) or shown (live); 0 when not given
 extern double capture_to;         // --to, seconds of show time: written frames lie before it;
                                   // negative: to the end of the show
 extern bool capture_overwrite;    // --overwrite: an existing file of the capture may be replaced

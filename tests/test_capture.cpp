@@ -75,7 +75,7 @@ TEST(CaptureOptions, ReadsPathRangeAndRejectsWhatDoesNotFit)
         {{"--windowed", "--capture", "a.mp4", "--to", "0.25"}, OptionsVerdict::run, "a.mp4", 0.0, 0.25},
         {{"--capture"}, OptionsVerdict::exit_usage, nullptr, 0, 0},
         {{"--capture", ""}, OptionsVerdict::exit_usage, nullptr, 0, 0},
-        {{"--from", "3"}, OptionsVerdict::exit_usage, nullptr, 0, 0},
+        {{"--from", "300"}, OptionsVerdict::exit_usage, nullptr, 0, 0},
         {{"--to", "3", "--windowed"}, OptionsVerdict::exit_usage, nullptr, 0, 0},
         {{"--capture", "a.mp4", "--from"}, OptionsVerdict::exit_usage, nullptr, 0, 0},
         {{"--capture", "a.mp4", "--from", "-1"}, OptionsVerdict::exit_usage, nullptr, 0, 0},

@@ -1,5 +1,5 @@
-# The program's --capture end to end, headless: PNG frames (numbering, size, --from drawing
-# every frame from 0), an MP4 with the soundtrack (ffprobe), a video without music, and
+# The program's --capture end to end, headless: PNG frames (numbering, size, --from in every
+# act giving the frames of a capture from 0), an MP4 with the soundtrack (ffprobe), a video without music, and
 # the failures that must leave one line on stderr, status 2 and no finished-looking file.
 # Arguments: the qorvel-demo program and the show folder (pictures and soundtrack).
 . "$(dirname "$0")/lib.sh" "$1"
@@ -40,9 +40,24 @@ capture "$SHOW" --capture "$work/part/" --fps 10 --from 2 --to 2.5
 [ "$(ls "$work/part" | paste -sd ' ')" = \
   "frame_000020.png frame_000021.png frame_000022.png frame_000023.png frame_000024.png" ] ||
   fail "--from capture wrote: $(ls "$work/part")"
-# Every frame before --from was drawn, unseen: the frames equal those of a capture from 0.
+# The frames before --from ran unseen: the frames equal those of a capture from 0.
 cmp -s "$work/all/frame_000024.png" "$work/part/frame_000024.png" ||
   fail "--from capture: frame 24 differs from the one drawn in a capture from 0"
+
+# A --from in every act: the frames before it run unseen (not drawn), and the first frame
+# written is byte for byte the one a capture from 0 writes. One frame a second keeps the
+# capture from 0 short; the step is the same in both.
+capture "$SHOW" --capture "$work/each_second/" --fps 1 --to 226
+[ "$status" = 0 ] || fail "capture at 1 frame a second: status $status"
+for second in 10 30 55 67 74 95 100 117 130 149 155 167 205 225; do
+  capture "$SHOW" --capture "$work/from_$second/" --fps 1 --from "$second" --to "$second.5"
+  frame=$(printf 'frame_%06d.png' "$second")
+  [ "$status" = 0 ] && [ "$(ls "$work/from_$second")" = "$frame" ] ||
+    fail "--from $second: status $status, wrote $(ls "$work/from_$second")"
+  cmp -s "$work/each_second/$frame" "$work/from_$second/$frame" ||
+    fail "--from $second: the frame differs from the one drawn in a capture from 0"
+done
+rm -r "$work/each_second"
 
 capture "$SHOW" --capture "$work/ntsc/" --fps 30000/1001 --from 1 --to 1.2
 [ "$(ls "$work/ntsc" | sed -n '1p;$p' | paste -sd ' ')" = "frame_000030.png frame_000035.png" ] ||

@@ -1,0 +1,59 @@
+// Watching the live show like a film: pause, mute, seeks of ten seconds either way, back to
+// the start, and a start at any moment (--from). A seek runs the frames between unseen
+// (sequencer/fast_forward.h), a few milliseconds of them per pass of the loop, so that the
+// loop keeps taking events; the clock and the music then start at the new moment.
+#pragma once
+#include <SDL.h>
+
+// Virtual-key codes of the watching keys (shell/window.h has space, F1 and Escape).
+constexpr int VK_PAUSE = 0x13;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_MUTE_KEY = 'M';
+constexpr int VK_PAUSE_KEY = 'P';
+
+constexpr double SEEK_STEP = 10.0;           // seconds that Left and Right move the show
+constexpr double UNSEEN_DEFAULT_FPS = 60.0;  // frames a second run unseen without --max-fps or --fps
+constexpr double SEEK_SLICE = 0.03;          // seconds of unseen frames per pass of the loop
+
+extern bool show_paused;   // P or Pause: the clock and the music stand still, no frame is drawn
+extern bool music_muted;   // M
+extern bool seeking;       // frames are being run unseen up to seek_target
+extern double seek_target; // seconds of show time the seek lands on
+
+// Where the show is, seconds: where a seek lands while one runs, otherwise demo_time.
+double show_time();
+// Seconds between frames run unseen: the fixed step (--fps) when the clock has one, otherwise
+// one --max-fps slot, or 1 / UNSEEN_DEFAULT_FPS.
+double unseen_step();
+
+// A seek to `seconds` (clamped to the show's span; landing past its end ends the show as its
+// end does). from_start: the show is rewound first (rewind_show) and every frame from 0 runs
+// unseen, as after a fresh start; otherwise the frames from demo_time on run. The music waits
+// until the seek lands, then plays from there. Needs the window open and the clock started.
+void seek_show(double seconds, bool from_start);
+// Before the first window of a live show that starts later than 0 (--from): the start-up
+// then opens the music without putting it on, and the seek puts it on where it lands.
+void prepare_start_at();
+
+// True while the loop draws no frame of the show: paused, or seeking.
+bool watch_holds_frames();
+// The loop's pass instead of a frame while watch_holds_frames: a slice of the seek (landing
+// when it is done), or, paused, a wait of up to 0.1 s for an event and the held frame shown
+// again when the window needs it.
+void run_held_pass();
+// Between draw_frame and the frame's swap: when a pause key was pressed, keeps the frame for
+// showing again while paused (shell/held_frame.h).
+void keep_frame_for_pause();
+// After each pass that is not an event's: acts on P and Pause (pause and resume), M (mute),
+// Left and Right (a seek of SEEK_STEP back or forward; back runs from the start) and Home (to
+// 0). Each press counts once, when the pass sees the key held; a press released before that
+// does not count (unlike space, F1 and Escape, whose flags are latched).
+void act_on_watch_keys();
+// Window events the watch needs: while paused, an exposed or resized window shows the held
+// frame again.
+void note_watch_event(const SDL_Event& event);
+// After F1 rebuilt the window and the context: the held frame went with the old context, so
+// while paused the frame at demo_time is drawn once into the new one and held.
+void watch_window_rebuilt();
