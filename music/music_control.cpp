@@ -46,3 +46,13 @@ bool set_music_position(double seconds)
     }
     return placed;
 }
+
+bool play_music_from(double seconds)
+{
+    if (music_stream && !Mix_PlayingMusic()) {
+        music_paused = false;
+    }
+    const bool placed = set_music_position(seconds);
+    pause_music(false);
+    return placed;
+}

@@ -15,3 +15,7 @@ void mute_music(bool muted);
 // already played to its end), paused or playing as it was. Past the soundtrack's end the music
 // stops. Returns false when there was no music to set.
 bool set_music_position(double seconds);
+// set_music_position, then the music plays on from there. Music that was not put on yet starts
+// playing at once, never paused for a moment in between (a pause there would put a gap into
+// the sound just after a seek lands).
+bool play_music_from(double seconds);

@@ -131,11 +131,11 @@ static void land_seek()
 {
     seeking = false;
     set_demo_clock(seek_target);
-    set_music_position(static_cast<double>(demo_time));
     if (show_paused) {
+        set_music_position(static_cast<double>(demo_time));
         show_frame_while_paused();
     } else {
-        pause_music(false);
+        play_music_from(static_cast<double>(demo_time));
     }
 }
 
