@@ -2,6 +2,7 @@
 // counter (or from the fixed-step counter), and the sync taps recorded against it.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 extern int64_t counter_frequency;       // performance-counter ticks per second
 extern int64_t counter_start;           // counter value at which demo_time is 0
@@ -24,3 +25,7 @@ void start_demo_clock();
 void advance_demo_clock();
 // Records demo_time as the next sync tick; taps beyond SYNC_TICK_CAPACITY are ignored.
 void record_sync_tick();
+// Prints the sync log's text for sync_ticks into `file`: a title, a rule, then one line per
+// tick (printf's %i and %f of its time). The desktop writes it to sync.log, the browser offers it
+// as a download of that name.
+void print_sync_log(FILE* file);
