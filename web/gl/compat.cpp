@@ -13,11 +13,11 @@
 #endif
 
 const char* const web_gl_bridge_names[WEB_GL_BRIDGE_COUNT] = {
-    "immediate", "glu", "spheremap", "light", "intensity", "readrgb"};
+    "immediate", "glu", "spheremap", "light", "intensity", "readrgb", "hint"};
 
 namespace {
 
-bool bridge_enabled[WEB_GL_BRIDGE_COUNT] = {true, true, true, true, true, true};
+bool bridge_enabled[WEB_GL_BRIDGE_COUNT] = {true, true, true, true, true, true, true};
 
 // Current values, as GL keeps them between and inside glBegin/glEnd.
 float current_colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -87,8 +87,24 @@ extern "C" {
 
 void web_gl_set_bridge(int bridge, int on)
 {
-    if (bridge >= 0 && bridge < WEB_GL_BRIDGE_COUNT) {
-        bridge_enabled[bridge] = on != 0;
+    if (bridge < 0 || bridge >= WEB_GL_BRIDGE_COUNT) {
+        return;
+    }
+    const bool lit_here = light_on();
+    bridge_enabled[bridge] = on != 0;
+    // Who lights changed hands: the emulation gets GL's switches as they stand, or loses them.
+    if (light_on() != lit_here) {
+        const bool emulation_lights = !light_on();
+        if (emulation_lights && lighting_enabled) {
+            glEnable(GL_LIGHTING);
+        } else {
+            glDisable(GL_LIGHTING);
+        }
+        if (emulation_lights && lighting_state().normalize) {
+            glEnable(GL_NORMALIZE);
+        } else {
+            glDisable(GL_NORMALIZE);
+        }
     }
 }
 
@@ -413,6 +429,22 @@ void web_gl_lightfv(GLenum light, GLenum pname, const GLfloat* params)
         }
     }
     glLightfv(light, pname, params);
+}
+
+// ---------------------------------------------------------------------------------------
+// 7. Hints. WebGL knows only GL_GENERATE_MIPMAP_HINT; the emulation passes GL 1.1's
+// GL_PERSPECTIVE_CORRECTION_HINT and GL_FOG_HINT on and WebGL answers GL_INVALID_ENUM, an
+// error the show's start-up would leave behind. GL lets an implementation ignore any hint,
+// so the bridge takes them and does nothing (WebGL interpolates with perspective and fogs
+// per pixel or per vertex as it likes, whatever the hint).
+// ---------------------------------------------------------------------------------------
+
+void web_gl_hint(GLenum target, GLenum mode)
+{
+    if (bridge_enabled[WEB_GL_HINT] && target != GL_GENERATE_MIPMAP_HINT) {
+        return;
+    }
+    glHint(target, mode);
 }
 
 // ---------------------------------------------------------------------------------------
