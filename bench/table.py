@@ -17,7 +17,7 @@ def main():
     for name, median, p99, count in by_key.get("frame", []):
         desktop[name] = float(median)
         row("frame cost, %s" % name, "median %s ms, p99 %s ms (%s frames)" % (median, p99, count))
-    # The same stretches in headless Chromium (SwiftShader), each frame waited for (glFinish).
+    # The same stretches in headless Chromium (SwiftShader), each frame waited for (a pixel read).
     for name, median, p99, count in by_key.get("web_frame", []):
         figure = "median %s ms, p99 %s ms (%s frames)" % (median, p99, count)
         if desktop.get(name):

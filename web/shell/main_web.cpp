@@ -8,8 +8,9 @@
 //   --fps N[/D]        the fixed-step clock: frame n is drawn at n*D/N seconds
 //   --shots F,F,...    test hook: hands each listed frame's pixels to the page
 //   --check-gl         test hook: looks for a GL error after the start-up and every frame
-//   --finish           benchmark hook: each frame waits for the GL (glFinish), so that
-//                      its time covers the drawing
+//   --finish           benchmark hook: each frame waits until the GL has drawn it, so that
+//                      its time covers the drawing (a one-pixel read: WebGL's finish() may
+//                      return before the drawing is done)
 //   --off B[@F[-T]],...  test hook: switches the web GL layer's bridge B off before frame F
 //                      is drawn (0 if not given: before the start-up) and on again before
 //                      frame T
@@ -37,7 +38,6 @@ namespace {
 
 constexpr int SHOT_CAPACITY = 64;        // frames a page load can hand out
 constexpr int BRIDGE_SWITCH_CAPACITY = 8;
-constexpr int FRAME_PIXELS_CAPACITY = 8192 * 8192;
 
 int shot_frames[SHOT_CAPACITY];          // frame numbers, ascending
 int shot_count = 0;
@@ -61,6 +61,7 @@ int frames_drawn = 0;                    // frames drawn so far; the next one is
 int canvas_width = 0;                    // pixels of the canvas's drawing buffer
 int canvas_height = 0;
 unsigned char* frame_pixels = nullptr;   // read-back buffer of the shots, made on the first
+size_t frame_pixels_size = 0;            // bytes of frame_pixels
 
 const char* const CANVAS = "#canvas";
 const char* const FULLSCREEN_ELEMENT = "#show";
@@ -194,13 +195,15 @@ void follow_canvas_size()
     set_projection(640, 480);
 }
 
+// A test hook: the buffer is made for the first frame handed out (and again only if the
+// canvas grows), never in a show that hands none out.
 void hand_out_frame(int frame)
 {
-    if (static_cast<long>(canvas_width) * canvas_height > FRAME_PIXELS_CAPACITY) {
-        return;
-    }
-    if (!frame_pixels) {
-        frame_pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(FRAME_PIXELS_CAPACITY) * 4));
+    const size_t size = static_cast<size_t>(canvas_width) * static_cast<size_t>(canvas_height) * 4;
+    if (size > frame_pixels_size) {
+        std::free(frame_pixels);
+        frame_pixels = static_cast<unsigned char*>(std::malloc(size));
+        frame_pixels_size = frame_pixels ? size : 0;
         if (!frame_pixels) {
             return;
         }
@@ -284,7 +287,8 @@ void one_frame()
     advance_demo_clock();
     platform_swap_buffers();
     if (finish_frames) {
-        glFinish();
+        unsigned char pixel[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
     ++frames_drawn;
     if (shot_count > 0 && is_shot(frame)) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // bench/run's browser rows: the whole show in headless Chromium (SwiftShader's WebGL) at a
-// fixed step, every frame waiting for the GL (glFinish) so that its time covers the
-// drawing, and the cost of a frame in the same stretches of each act as qorvel-bench's
+// fixed step, every frame waiting until the GL has drawn it (a one-pixel read) so that its
+// time covers the drawing, and the cost of a frame in the same stretches of each act as qorvel-bench's
 // (parsed from bench/bench_main.cpp). During the second act's stretch Chromium's sampling
 // profiler runs; its heaviest functions say where a frame's time goes.
 // Prints "key value..." lines for bench/table.py:

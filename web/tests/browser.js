@@ -37,9 +37,14 @@ function serve(folder) {
 
 const started = [];   // {pid, profile} of each Chromium still running
 
+// Chromium keeps its singleton socket in a folder of its own in $TMPDIR, named by a link in
+// the profile; a Chromium that is killed leaves it behind, so it goes with the profile.
 function endChromium(entry) {
+  let singleton = null;
+  try { singleton = path.dirname(fs.readlinkSync(path.join(entry.profile, 'SingletonSocket'))); } catch (e) { /* none */ }
   try { process.kill(-entry.pid, 'SIGKILL'); } catch (e) { /* already gone */ }
   fs.rmSync(entry.profile, { recursive: true, force: true });
+  if (singleton && path.basename(singleton).startsWith('org.chromium.')) fs.rmSync(singleton, { recursive: true, force: true });
 }
 
 function endAll() {
@@ -82,11 +87,20 @@ async function launch(options = {}) {
   });
   child.stderr.resume();
   const client = await CDP({ port });
-  return { client, entry };
+  return { client, entry, child };
 }
 
+// Asks Chromium to close (it then tidies up after itself), waits up to 5 s for its process
+// to end, and ends its process group in any case.
 async function close(session) {
+  const gone = new Promise((resolve) => {
+    if (session.child.exitCode !== null || session.child.signalCode !== null) resolve();
+    session.child.on('exit', resolve);
+    setTimeout(resolve, 5000);
+  });
+  try { await session.client.Browser.close(); } catch (e) { /* gone already */ }
   try { await session.client.close(); } catch (e) { /* gone */ }
+  await gone;
   const i = started.indexOf(session.entry);
   if (i >= 0) started.splice(i, 1);
   endChromium(session.entry);

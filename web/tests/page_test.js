@@ -12,7 +12,8 @@
 //   flow     the page as a person meets it, on the real clock: the start screen, Yes
 //            (fullscreen), F1 out and back in, the browser leaving fullscreen by itself (the
 //            show goes on), space taps, Escape (status 0), the sync log downloaded; then a
-//            HiDPI window of another shape: the 4:3 picture centred at the screen's pixels.
+//            HiDPI window of another shape: the 4:3 picture centred at the screen's pixels;
+//            then a picture and the soundtrack that do not decode: one line each.
 //
 // usage: page_test.js MODE PAGE_DIR REPO_DIR OUT_DIR
 //   OUT_DIR gets the browser's frames and Mesa | browser | difference strips as PNG.
@@ -401,6 +402,18 @@ async function runFlow() {
     expect(bars === 0 && Math.abs(pictureMean - goldenMean) < 0.1 * goldenMean,
       `the picture is the centred 1200x900 (bars black: ${bars === 0}; brightness ${pictureMean.toFixed(1)} against the golden frame's ${goldenMean.toFixed(1)})`);
   }
+
+  // Bad content: a picture and the soundtrack that do not decode. The picture becomes the
+  // checker after one line naming it, the show plays silently after one line, and goes on.
+  const spoilt = await openPage('?fps=10&spoil=data/intro/zeziv.jpg,Brem4-192.mp3', 640, 480, 1);
+  await click(spoilt.client, '#no');
+  await browser.waitFor(spoilt.client, 'webShell.frames > 20', 60, 'the show without its picture');
+  const said = (await browser.evaluate(spoilt.client, "document.getElementById('console').textContent"))
+    .split('\n').filter((l) => /^(textures|music):/.test(l));
+  await browser.close(spoilt);
+  expect(said.length === 2 && /^textures: cannot decode data\/intro\/zeziv\.jpg \(.+\)$/.test(said[0]) &&
+    said[1] === 'music: cannot decode Brem4-192.mp3',
+    `a bad picture and a bad soundtrack: one line each, and the show goes on (${said.join(' | ')})`);
   return problems.length;
 }
 
