@@ -19,6 +19,10 @@ namespace {
 
 bool bridge_enabled[WEB_GL_BRIDGE_COUNT] = {true, true, true, true, true, true, true};
 
+// Off: blocks, their vertices and the copies into textures are dropped (web_gl_set_drawing).
+bool drawing = true;
+bool block_dropped = false;  // the current glBegin/glEnd block is being dropped
+
 // Current values, as GL keeps them between and inside glBegin/glEnd.
 float current_colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 float current_normal[3] = {0.0f, 0.0f, 1.0f};
@@ -201,8 +205,17 @@ Resolved resolve(float x, float y, float z, bool two_d)
 
 }  // namespace
 
+void web_gl_set_drawing(int on)
+{
+    drawing = on != 0;
+}
+
 void web_gl_begin(GLenum mode)
 {
+    block_dropped = !drawing;
+    if (block_dropped) {
+        return;
+    }
     block_is_quad_strip = false;
     if (mode == GL_QUAD_STRIP) {
         if (immediate_on()) {
@@ -229,6 +242,10 @@ void web_gl_begin(GLenum mode)
 
 void web_gl_end(void)
 {
+    if (block_dropped) {
+        block_dropped = false;
+        return;
+    }
     in_block = false;
     block_is_quad_strip = false;
     glEnd();
@@ -236,6 +253,9 @@ void web_gl_end(void)
 
 static void layer_vertex(float x, float y, float z, bool two_d)
 {
+    if (block_dropped) {
+        return;
+    }
     if (!immediate_on() || !in_block) {
         if (two_d) {
             glVertex2f(x, y);
@@ -526,6 +546,9 @@ void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsi
 void web_gl_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format, GLint x,
                               GLint y, GLsizei width, GLsizei height, GLint border)
 {
+    if (!drawing) {
+        return;
+    }
     internal_format = static_cast<GLenum>(named_internal_format(static_cast<GLint>(internal_format)));
     if (internal_format == GL_INTENSITY && bridge_enabled[WEB_GL_INTENSITY] && width > 0 &&
         height > 0) {

@@ -41,6 +41,11 @@ extern const char* const web_gl_bridge_names[WEB_GL_BRIDGE_COUNT];
 // bridges keep GL's current values whether on or off. Never inside glBegin/glEnd.
 void web_gl_set_bridge(int bridge, int on);
 int web_gl_bridge_on(int bridge);
+// Off, the layer drops what costs in a frame nobody sees: glBegin/glEnd blocks with their
+// vertices (GLU's cylinder included) and copies into textures; state changes, clears and
+// the current values still go on, so a frame drawn afterwards comes out as it would have.
+// A test hook, for reaching a late moment of the show quickly; switch between blocks only.
+void web_gl_set_drawing(int on);
 // The bridge called name (see web_gl_bridge_names), or -1.
 int web_gl_bridge_by_name(const char* name);
 

@@ -8,6 +8,9 @@
 //   --fps N[/D]        the fixed-step clock: frame n is drawn at n*D/N seconds
 //   --shots F,F,...    test hook: hands each listed frame's pixels to the page
 //   --check-gl         test hook: looks for a GL error after the start-up and every frame
+//   --only-shots       test hook: only the frames handed out are drawn; the others are
+//                      worked out (every cue runs, every effect moves on) but the GL layer
+//                      drops their geometry (web_gl_set_drawing), as nobody sees them
 //   --finish           benchmark hook: each frame waits until the GL has drawn it, so that
 //                      its time covers the drawing (a one-pixel read: WebGL's finish() may
 //                      return before the drawing is done)
@@ -39,10 +42,11 @@ namespace {
 constexpr int SHOT_CAPACITY = 64;        // frames a page load can hand out
 constexpr int BRIDGE_SWITCH_CAPACITY = 8;
 
-int shot_frames[SHOT_CAPACITY];          // frame numbers, ascending
+int shot_frames[SHOT_CAPACITY];          // frame numbers, in any order
 int shot_count = 0;
 bool check_gl = false;
 bool finish_frames = false;
+bool only_shots = false;
 
 struct BridgeSwitch {
     int bridge;       // WEB_GL_* of web/gl/compat.h
@@ -149,11 +153,13 @@ bool parse_arguments(int argc, char** argv)
             check_gl = true;
         } else if (std::strcmp(option, "--finish") == 0) {
             finish_frames = true;
+        } else if (std::strcmp(option, "--only-shots") == 0) {
+            only_shots = true;
         } else {
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr, "shell: usage: ?fps=N[/D]&shots=F,F&check=gl&off=BRIDGE[@F[-T]]&finish=1 (bad %s %s)\n",
+            std::fprintf(stderr, "shell: usage: ?fps=N[/D]&shots=F,F&only=shots&check=gl&off=BRIDGE[@F[-T]]&finish=1 (bad %s %s)\n",
                          option, value);
             return false;
         }
@@ -274,6 +280,9 @@ void one_frame()
         platform_leave_show(quit_code);
     }
     switch_bridges(frames_drawn);
+    if (only_shots) {
+        web_gl_set_drawing(is_shot(frames_drawn) ? 1 : 0);
+    }
     follow_canvas_size();
     const double start = emscripten_get_now();
     const int frame = frames_drawn;

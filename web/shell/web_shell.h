@@ -32,6 +32,7 @@ void web_page_show_ended(int status, const char* log_file);
 void web_page_hand_out_frame(int frame, const uint8_t* rgba, int width, int height);
 // Test hook: a GL error left by a frame (or by the start-up, frame -1).
 void web_page_gl_error(int frame, int error);
-// The page has drawn `frames` frames; `seconds` of real time went into the last one.
+// The page has drawn `frames` frames, the last one at show time demo_seconds, which took
+// draw_ms milliseconds of real time to draw.
 void web_page_frame_done(int frames, double demo_seconds, double draw_ms);
 }

@@ -7,8 +7,9 @@
 //            pixels out and they are compared with tests/golden/*.png; no GL error after the
 //            start-up or in any frame; 25 space taps; the show ends by itself after its last
 //            moment (status 1) and offers sync.log with the first 20 ticks.
-//   bridges  the same comparison with one bridge of the web GL layer switched off, up to the
-//            golden moment that needs it: each must then fail the tolerance.
+//   bridges  the same comparison with one bridge of the web GL layer switched off for the
+//            golden moment that needs it, in one page load that draws only the frames it
+//            compares: each must then fail its tolerance, and a control frame pass.
 //   flow     the page as a person meets it, on the real clock: the start screen, Yes
 //            (fullscreen), F1 out and back in, the browser leaving fullscreen by itself (the
 //            show goes on), space taps, Escape (status 0), the sync log downloaded; then a
@@ -262,22 +263,27 @@ async function runShow() {
 
 // Each bridge off just for the golden moment that shows what it bridges, all in one page
 // load (the layer hands its state over when a bridge switches between frames): the frame
-// must then miss the tolerance. The hints are off from the start: the start-up must then
-// leave GL_INVALID_ENUM behind.
+// must then miss its tolerance. Only the frames compared are drawn (only=shots: the others
+// are worked out, their geometry dropped), and a control moment with every bridge on must
+// still match, so the misses are the bridges' doing. The hints are off from the start: the
+// start-up must then leave GL_INVALID_ENUM behind.
 const NEGATIVES = [
   { bridge: 'spheremap', golden: 'blurred_plane', what: 'the tube without its sphere map' },
   { bridge: 'immediate', golden: 'wide_view_eyes', what: 'scrambled triangles in the landscape' },
   { bridge: 'intensity', golden: 'cube_lattice', what: 'the lattice blurred from copies that fail', from: 1251 },
   { bridge: 'light', golden: 'greets_wave_grids', what: 'the logo and the grids lit from a direction' },
 ];
+const CONTROL = 'zeziv';
 
 async function runBridges() {
   const goldens = goldenFrames();
   const plan = NEGATIVES.map((n) => Object.assign({}, n, { frame: goldens.find((g) => g.name === n.golden).frame }));
+  const control = goldens.find((g) => g.name === CONTROL);
   const off = ['hint'].concat(plan.map((n) => `${n.bridge}@${n.from || n.frame}-${n.frame + 1}`));
-  const last = Math.max(...plan.map((n) => n.frame));
+  const frames = plan.map((n) => n.frame).concat(control.frame).sort((a, b) => a - b);
+  const last = frames[frames.length - 1];
   const started = Date.now();
-  const session = await openPage(`?fps=${GOLDEN_FPS}&check=gl&shots=${plan.map((n) => n.frame).join(',')}&off=${off.join(',')}`, 640, 480, 1);
+  const session = await openPage(`?fps=${GOLDEN_FPS}&check=gl&only=shots&shots=${frames.join(',')}&off=${off.join(',')}`, 640, 480, 1);
   const { client } = session;
   await browser.evaluate(client, INSTALL_FRAME_HOOK);
   await click(client, '#no');
@@ -289,7 +295,8 @@ async function runBridges() {
   }
   const errors = await browser.evaluate(client, 'webShell.glErrors');
   await browser.close(session);
-  let failures = 0;
+  let failures = judge(shots, [control], 'bridges on', true);
+  console.log('             (the control: every bridge on, only this frame drawn)');
   for (const n of plan) {
     failures += judge(shots, [goldens.find((g) => g.name === n.golden)], n.bridge + ' off', false);
     console.log(`             (${n.what})`);
