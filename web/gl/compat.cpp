@@ -97,17 +97,24 @@ void web_gl_set_bridge(int bridge, int on)
     const bool lit_here = light_on();
     bridge_enabled[bridge] = on != 0;
     // Who lights changed hands: the emulation gets GL's switches as they stand, or loses them.
+    // While the layer lights, the emulation's switches are off; while the emulation lights,
+    // they are GL's. Only a switch that is on differs, so nothing is called before the
+    // first GL call (there may be no context yet).
     if (light_on() != lit_here) {
         const bool emulation_lights = !light_on();
-        if (emulation_lights && lighting_enabled) {
-            glEnable(GL_LIGHTING);
-        } else {
-            glDisable(GL_LIGHTING);
+        if (lighting_enabled) {
+            if (emulation_lights) {
+                glEnable(GL_LIGHTING);
+            } else {
+                glDisable(GL_LIGHTING);
+            }
         }
-        if (emulation_lights && lighting_state().normalize) {
-            glEnable(GL_NORMALIZE);
-        } else {
-            glDisable(GL_NORMALIZE);
+        if (lighting_state().normalize) {
+            if (emulation_lights) {
+                glEnable(GL_NORMALIZE);
+            } else {
+                glDisable(GL_NORMALIZE);
+            }
         }
     }
 }
