@@ -41,6 +41,8 @@ namespace {
 
 constexpr int SHOT_CAPACITY = 64;        // frames a page load can hand out
 constexpr int BRIDGE_SWITCH_CAPACITY = 8;
+constexpr double MIN_DRAWING_WIDTH = 320.0;   // pixels; the desktop's --size bounds
+constexpr double MIN_DRAWING_HEIGHT = 240.0;
 
 int shot_frames[SHOT_CAPACITY];          // frame numbers, in any order
 int shot_count = 0;
@@ -182,15 +184,20 @@ void switch_bridges(int before_frame)
 // The drawing buffer follows the canvas's size on the page at the screen's own pixels
 // (devicePixelRatio), and the picture is fitted into it as the desktop fits it into a
 // window's drawable: on a change, as on the desktop's size event, the show's projection
-// is set again.
+// is set again. It is never smaller than 320x240, the smallest size the desktop accepts,
+// so that the blur's 128x128 corner lies inside the picture; a smaller page shows it scaled
+// down.
 void follow_canvas_size()
 {
     double css_width = 0.0;
     double css_height = 0.0;
     emscripten_get_element_css_size(CANVAS, &css_width, &css_height);
-    const double ratio = emscripten_get_device_pixel_ratio();
-    const int width = static_cast<int>(std::lround(css_width * ratio));
-    const int height = static_cast<int>(std::lround(css_height * ratio));
+    double scale = emscripten_get_device_pixel_ratio();
+    if (css_width > 0.0 && css_height > 0.0) {
+        scale = std::fmax(scale, std::fmax(MIN_DRAWING_WIDTH / css_width, MIN_DRAWING_HEIGHT / css_height));
+    }
+    const int width = static_cast<int>(std::lround(css_width * scale));
+    const int height = static_cast<int>(std::lround(css_height * scale));
     if (width <= 0 || height <= 0 || (width == canvas_width && height == canvas_height)) {
         return;
     }
