@@ -13,8 +13,22 @@ def main():
     def row(measure, figure, goal="", verdict=""):
         rows.append((measure, figure, goal, verdict))
 
+    desktop = {}
     for name, median, p99, count in by_key.get("frame", []):
+        desktop[name] = float(median)
         row("frame cost, %s" % name, "median %s ms, p99 %s ms (%s frames)" % (median, p99, count))
+    # The same stretches in headless Chromium (SwiftShader), each frame waited for (a pixel read).
+    for name, median, p99, count in by_key.get("web_frame", []):
+        figure = "median %s ms, p99 %s ms (%s frames)" % (median, p99, count)
+        if desktop.get(name):
+            figure += "; %.1f times llvmpipe's median" % (float(median) / desktop[name])
+        row("frame cost in Chromium, %s" % name, figure)
+    if by_key.get("web_show"):
+        frames, seconds = by_key["web_show"][0]
+        row("whole show in Chromium", "%.1f fps (%s frames in %s s of drawing)" % (
+            int(frames) / float(seconds), frames, seconds))
+    for stretch, share, function in by_key.get("web_profile", []):
+        row("Chromium's time, %s" % stretch, "%s %% %s" % (share, function.replace("_(", " (")))
 
     for label, total, own, libm, libc, driver in by_key.get("share", []):
         ok = float(own) <= 3.0

@@ -11,11 +11,7 @@
 
 static int write_ticks(FILE* file)
 {
-    fprintf(file, "Syncronisation Log:\n");
-    fprintf(file, "-------------------\n");
-    int count = sync_tick_count < SYNC_TICK_CAPACITY ? sync_tick_count : SYNC_TICK_CAPACITY;
-    for (int i = 0; i < count; ++i)
-        fprintf(file, "Tick: %i: %f seconds.\n", i, static_cast<double>(sync_ticks[i]));
+    print_sync_log(file);
     return fclose(file);
 }
 

@@ -5,10 +5,9 @@
 #include "sequencer/demo.h"
 #include "compositing/overlay.h"
 #include "effects/quad_spiral.h"
-#include "music/music.h"
+#include "platform/platform.h"
 #include "shell/clock.h"
-#include "shell/leave_show.h"
-#include "shell/window.h"
+#include "shell/show_view.h"
 #include "textures/texture.h"
 #include <GL/gl.h>
 
@@ -235,8 +234,8 @@ void cue_43_end_of_show()
 {
     const double t = demo_time;
     if (t > SHOW_END_TIME) {
-        stop_music(music_stream);
-        post_quit_message(0);
-        leave_show(1);
+        platform_stop_music();
+        platform_post_quit(0);
+        platform_leave_show(1);
     }
 }

@@ -10,7 +10,7 @@
 #include "effects/terrain.h"
 #include "effects/tube.h"
 #include "shell/clock.h"
-#include "shell/window.h"
+#include "shell/show_view.h"
 #include "textures/texture.h"
 #include <GL/gl.h>
 

@@ -9,7 +9,7 @@
 #include "effects/particles.h"
 #include "effects/wave_grids.h"
 #include "shell/clock.h"
-#include "shell/window.h"
+#include "shell/show_view.h"
 #include "textures/texture.h"
 #include <GL/gl.h>
 

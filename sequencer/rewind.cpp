@@ -13,10 +13,10 @@
 #include "effects/scroll_plane.h"
 #include "effects/terrain.h"
 #include "effects/tube.h"
-#include "shell/window.h"
+#include "shell/show_view.h"
 #include <GL/gl.h>
 
-// The field of view a fresh start has (shell/window.cpp); cues 4 and 11 change it.
+// The field of view a fresh start has (shell/show_view.cpp); cues 4 and 11 change it.
 constexpr float START_FIELD_OF_VIEW = 45.0f;  // degrees
 
 void rewind_show()

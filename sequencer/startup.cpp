@@ -11,8 +11,8 @@
 #include "effects/terrain.h"
 #include "effects/tube.h"
 #include "effects/wave_table.h"
-#include "music/music.h"
-#include "shell/window.h"
+#include "platform/platform.h"
+#include "shell/show_view.h"
 #include "textures/texture.h"
 #include <GL/gl.h>
 
@@ -76,7 +76,7 @@ bool init_demo()
     loading_texture[0].bind();
     glColor3f(1.0f, 1.0f, 1.0f);
     draw_screen_quad(640, 480);
-    swap_buffers();
+    platform_swap_buffers();
 
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
     // The timeline's standing blend function.
@@ -91,7 +91,7 @@ bool init_demo()
     fill_show_tables();
     init_tube();
 
-    start_music(MUSIC_FILE_NAME);
+    platform_start_music(MUSIC_FILE_NAME);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The demo clock and the sync taps: the globals shared by the loop, the timeline and the
-// effects, and the reading of the performance counter (or of the fixed-step counter).
+// effects, and the reading of the platform's counter (or of the fixed-step counter). Core:
+// the desktop and the browser build it alike.
 #include "shell/clock.h"
-#include <SDL.h>
+#include "platform/platform.h"
 #include <cmath>
 
 int64_t counter_frequency = 0;
@@ -19,13 +20,13 @@ static int64_t read_counter()
     if (fixed_step_rate > 0) {
         return fixed_step_frames * fixed_step_ticks;
     }
-    return static_cast<int64_t>(SDL_GetPerformanceCounter());
+    return platform_counter();
 }
 
 void start_demo_clock()
 {
     counter_frequency = fixed_step_rate > 0 ? fixed_step_rate
-                                            : static_cast<int64_t>(SDL_GetPerformanceFrequency());
+                                            : platform_counter_frequency();
     counter_start = read_counter();
 }
 
@@ -98,5 +99,15 @@ void record_sync_tick()
     if (sync_tick_count < SYNC_TICK_CAPACITY) {
         sync_ticks[sync_tick_count] = demo_time;
         ++sync_tick_count;
+    }
+}
+
+void print_sync_log(FILE* file)
+{
+    std::fprintf(file, "Syncronisation Log:\n");
+    std::fprintf(file, "-------------------\n");
+    int count = sync_tick_count < SYNC_TICK_CAPACITY ? sync_tick_count : SYNC_TICK_CAPACITY;
+    for (int i = 0; i < count; ++i) {
+        std::fprintf(file, "Tick: %i: %f seconds.\n", i, static_cast<double>(sync_ticks[i]));
     }
 }

@@ -2,6 +2,7 @@
 // counter (or from the fixed-step counter), and the sync taps recorded against it.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 extern int64_t counter_frequency;       // performance-counter ticks per second
 extern int64_t counter_start;           // counter value at which demo_time is 0
@@ -37,3 +38,7 @@ void set_demo_clock(double seconds);
 // go_on_demo_clock is not counted.
 void stop_demo_clock();
 void go_on_demo_clock();
+// Prints the sync log's text for sync_ticks into `file`: a title, a rule, then one line per
+// tick (printf's %i and %f of its time). The desktop writes it to sync.log, the browser offers it
+// as a download of that name.
+void print_sync_log(FILE* file);

@@ -1,7 +1,9 @@
 // The mapping from the show's 640x480 to the drawable: one rectangle, set once per context
 // and per size change, used by every viewport the show sets and by the render texture's copy.
 #include "shell/show_view.h"
+#include "compositing/radial_blur.h"
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <cmath>
 
 constexpr int SHOW_ASPECT_WIDTH = 4;
@@ -10,6 +12,7 @@ constexpr double SHOW_LOGICAL_WIDTH = 640.0;   // the show's own coordinates
 constexpr double SHOW_LOGICAL_HEIGHT = 480.0;
 
 ShowView show_view = {640, 480, 0, 0, 640, 480};
+float field_of_view = 45.0f;
 
 static bool has_bars()
 {
@@ -83,4 +86,23 @@ void finish_show_picture(bool alpha_matters)
         glDisable(GL_SCISSOR_TEST);
     }
     glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
+}
+
+void set_projection(int width, int height)
+{
+    if (height == 0) {
+        height = 1;
+    }
+    set_show_viewport(width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(field_of_view, static_cast<GLfloat>(width) / static_cast<GLfloat>(height),
+                   0.1f, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void set_render_texture_viewport()
+{
+    glViewport(show_view.x, show_view.y, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE);
 }

@@ -8,7 +8,6 @@
 #include "music/music.h"
 #include "sequencer/demo.h"
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,7 +22,6 @@ bool desktop_fullscreen = false;
 int multisample_count = 0;
 bool window_active = true;
 bool key_down[KEY_COUNT] = {};
-float field_of_view = 45.0f;
 PixelFormat pixel_format = {0, 16, 0, true, true};
 Uint32 quit_event_type = 0;
 bool open_declined = false;
@@ -442,25 +440,6 @@ void handle_window_event(const SDL_Event& event)
     default:
         break;
     }
-}
-
-void set_projection(int width, int height)
-{
-    if (height == 0) {
-        height = 1;
-    }
-    set_show_viewport(width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(field_of_view, static_cast<GLfloat>(width) / static_cast<GLfloat>(height),
-                   0.1f, 100.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-void set_render_texture_viewport()
-{
-    glViewport(show_view.x, show_view.y, RENDER_TEXTURE_SIZE, RENDER_TEXTURE_SIZE);
 }
 
 void finish_picture()

@@ -1,12 +1,9 @@
 // The one window and its OpenGL context: opening (with the optional fullscreen mode
 // change), tearing down, the event handler that keeps key and activity flags, and the
-// viewport and perspective projection.
+// projection set through show_view.h.
 #pragma once
+#include "shell/show_view.h"
 #include <SDL.h>
-
-// The show's own size: every window is opened at it and every cue draws in its coordinates.
-constexpr int SHOW_WIDTH = 640;   // pixels
-constexpr int SHOW_HEIGHT = 480;  // pixels
 
 extern char window_title[];       // caption of the window
 extern int window_width;          // client width of the first window, pixels
@@ -37,7 +34,6 @@ extern bool window_active;               // false only while the window is minim
 extern bool key_down[KEY_COUNT];         // one flag per virtual-key code, set on key-down and
                                          // cleared on key-up, except for space, F1 and Escape:
                                          // those stay set until the loop acts and clears them
-extern float field_of_view;              // vertical field of view, degrees
 extern PixelFormat pixel_format;         // frame buffer attributes, from the first open_window
 extern Uint32 quit_event_type;           // SDL event type of the quit message; user.code = exit code
 extern bool open_declined;               // the latest open_window failed because the user said No
@@ -58,14 +54,6 @@ void close_window();
 // to the drawable again. A key-up leaves the flags of space, F1 and Escape set, so that a
 // press and its release taken together still count.
 void handle_window_event(const SDL_Event& event);
-// Viewport and perspective (field_of_view) for a width x height stretch of the show's
-// coordinates (640x480: the whole picture, wherever it lies in the drawable); leaves the
-// modelview matrix current and reset to the identity.
-void set_projection(int width, int height);
-// The viewport becomes the render texture's 128x128 pixels at the picture's lower-left
-// corner; the projection stays, so the whole view is squeezed into it.
-// copy_to_render_texture restores the viewport.
-void set_render_texture_viewport();
 // Makes the frame in the back buffer ready to be seen: black bars around the picture, and an
 // opaque alpha where the window system would blend with it.
 void finish_picture();

@@ -13,11 +13,15 @@
 #endif
 
 const char* const web_gl_bridge_names[WEB_GL_BRIDGE_COUNT] = {
-    "immediate", "glu", "spheremap", "light", "intensity", "readrgb"};
+    "immediate", "glu", "spheremap", "light", "intensity", "readrgb", "hint"};
 
 namespace {
 
-bool bridge_enabled[WEB_GL_BRIDGE_COUNT] = {true, true, true, true, true, true};
+bool bridge_enabled[WEB_GL_BRIDGE_COUNT] = {true, true, true, true, true, true, true};
+
+// Off: blocks, their vertices and the copies into textures are dropped (web_gl_set_drawing).
+bool drawing = true;
+bool block_dropped = false;  // the current glBegin/glEnd block is being dropped
 
 // Current values, as GL keeps them between and inside glBegin/glEnd.
 float current_colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -87,8 +91,31 @@ extern "C" {
 
 void web_gl_set_bridge(int bridge, int on)
 {
-    if (bridge >= 0 && bridge < WEB_GL_BRIDGE_COUNT) {
-        bridge_enabled[bridge] = on != 0;
+    if (bridge < 0 || bridge >= WEB_GL_BRIDGE_COUNT) {
+        return;
+    }
+    const bool lit_here = light_on();
+    bridge_enabled[bridge] = on != 0;
+    // Who lights changed hands: the emulation gets GL's switches as they stand, or loses them.
+    // While the layer lights, the emulation's switches are off; while the emulation lights,
+    // they are GL's. Only a switch that is on differs, so nothing is called before the
+    // first GL call (there may be no context yet).
+    if (light_on() != lit_here) {
+        const bool emulation_lights = !light_on();
+        if (lighting_enabled) {
+            if (emulation_lights) {
+                glEnable(GL_LIGHTING);
+            } else {
+                glDisable(GL_LIGHTING);
+            }
+        }
+        if (lighting_state().normalize) {
+            if (emulation_lights) {
+                glEnable(GL_NORMALIZE);
+            } else {
+                glDisable(GL_NORMALIZE);
+            }
+        }
     }
 }
 
@@ -185,8 +212,17 @@ Resolved resolve(float x, float y, float z, bool two_d)
 
 }  // namespace
 
+void web_gl_set_drawing(int on)
+{
+    drawing = on != 0;
+}
+
 void web_gl_begin(GLenum mode)
 {
+    block_dropped = !drawing;
+    if (block_dropped) {
+        return;
+    }
     block_is_quad_strip = false;
     if (mode == GL_QUAD_STRIP) {
         if (immediate_on()) {
@@ -213,6 +249,10 @@ void web_gl_begin(GLenum mode)
 
 void web_gl_end(void)
 {
+    if (block_dropped) {
+        block_dropped = false;
+        return;
+    }
     in_block = false;
     block_is_quad_strip = false;
     glEnd();
@@ -220,6 +260,9 @@ void web_gl_end(void)
 
 static void layer_vertex(float x, float y, float z, bool two_d)
 {
+    if (block_dropped) {
+        return;
+    }
     if (!immediate_on() || !in_block) {
         if (two_d) {
             glVertex2f(x, y);
@@ -416,6 +459,22 @@ void web_gl_lightfv(GLenum light, GLenum pname, const GLfloat* params)
 }
 
 // ---------------------------------------------------------------------------------------
+// 7. Hints. WebGL knows only GL_GENERATE_MIPMAP_HINT; the emulation passes GL 1.1's
+// GL_PERSPECTIVE_CORRECTION_HINT and GL_FOG_HINT on and WebGL answers GL_INVALID_ENUM, an
+// error the show's start-up would leave behind. GL lets an implementation ignore any hint,
+// so the bridge takes them and does nothing (WebGL interpolates with perspective and fogs
+// per pixel or per vertex as it likes, whatever the hint).
+// ---------------------------------------------------------------------------------------
+
+void web_gl_hint(GLenum target, GLenum mode)
+{
+    if (bridge_enabled[WEB_GL_HINT] && target != GL_GENERATE_MIPMAP_HINT) {
+        return;
+    }
+    glHint(target, mode);
+}
+
+// ---------------------------------------------------------------------------------------
 // Texture formats (serves bridge 2). WebGL takes only a format name as internal format;
 // the bare component counts 1-4 that GL 1.1 allows (the show's checker and render texture,
 // and GLU, which passes the caller's count on) give GL_INVALID_VALUE. They are named here.
@@ -494,6 +553,9 @@ void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsi
 void web_gl_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format, GLint x,
                               GLint y, GLsizei width, GLsizei height, GLint border)
 {
+    if (!drawing) {
+        return;
+    }
     internal_format = static_cast<GLenum>(named_internal_format(static_cast<GLint>(internal_format)));
     if (internal_format == GL_INTENSITY && bridge_enabled[WEB_GL_INTENSITY] && width > 0 &&
         height > 0) {

@@ -13,9 +13,12 @@
 extern "C" {
 #endif
 
-// GL_INTENSITY is not in every gl.h the web build meets.
+// GL_INTENSITY and GL_GENERATE_MIPMAP_HINT are not in every gl.h the web build meets.
 #ifndef GL_INTENSITY
 #define GL_INTENSITY 0x8049
+#endif
+#ifndef GL_GENERATE_MIPMAP_HINT
+#define GL_GENERATE_MIPMAP_HINT 0x8192
 #endif
 
 // The bridges, in the order of their names in web_gl_bridge_names.
@@ -26,15 +29,23 @@ enum {
     WEB_GL_LIGHT = 3,      // positional GL lighting per vertex on the CPU
     WEB_GL_INTENSITY = 4,  // GL_INTENSITY as LUMINANCE_ALPHA
     WEB_GL_READ_RGB = 5,   // glReadPixels GL_RGB through RGBA
-    WEB_GL_BRIDGE_COUNT = 6
+    WEB_GL_HINT = 6,       // GL 1.1's hints that WebGL lacks, taken and ignored
+    WEB_GL_BRIDGE_COUNT = 7
 };
 
 extern const char* const web_gl_bridge_names[WEB_GL_BRIDGE_COUNT];
 
-// Switches one bridge; call before the first GL call, as the layer keeps GL state it
-// takes over (lighting, texgen) away from the emulation only while the bridge is on.
+// Switches one bridge, best before the first GL call. Between frames works too: the
+// lighting switch the layer keeps from the emulation while it lights is handed over (the
+// emulation then lights as it would have from the start, or stops lighting), and the other
+// bridges keep GL's current values whether on or off. Never inside glBegin/glEnd.
 void web_gl_set_bridge(int bridge, int on);
 int web_gl_bridge_on(int bridge);
+// Off, the layer drops what costs in a frame nobody sees: glBegin/glEnd blocks with their
+// vertices (GLU's cylinder included) and copies into textures; state changes, clears and
+// the current values still go on, so a frame drawn afterwards comes out as it would have.
+// A test hook, for reaching a late moment of the show quickly; switch between blocks only.
+void web_gl_set_drawing(int on);
 // The bridge called name (see web_gl_bridge_names), or -1.
 int web_gl_bridge_by_name(const char* name);
 
@@ -50,6 +61,7 @@ void web_gl_enable(GLenum cap);
 void web_gl_disable(GLenum cap);
 GLboolean web_gl_is_enabled(GLenum cap);
 void web_gl_lightfv(GLenum light, GLenum pname, const GLfloat* params);
+void web_gl_hint(GLenum target, GLenum mode);
 void web_gl_tex_genf(GLenum coord, GLenum pname, GLfloat param);
 void web_gl_tex_geni(GLenum coord, GLenum pname, GLint param);
 void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsizei width,
@@ -83,6 +95,7 @@ void web_glu_cylinder(GLUquadric* quad, GLdouble base, GLdouble top, GLdouble he
 #define glDisable(cap) web_gl_disable(cap)
 #define glIsEnabled(cap) web_gl_is_enabled(cap)
 #define glLightfv(light, pname, params) web_gl_lightfv(light, pname, params)
+#define glHint(target, mode) web_gl_hint(target, mode)
 #define glTexGenf(coord, pname, param) web_gl_tex_genf(coord, pname, param)
 #define glTexGeni(coord, pname, param) web_gl_tex_geni(coord, pname, param)
 #define glTexImage2D(target, level, internal, w, h, border, format, type, pixels) \

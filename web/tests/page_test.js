@@ -1,0 +1,430 @@
+#!/usr/bin/env node
+// The show's page in headless Chromium, against the desktop's golden frames and its ways of
+// ending. One mode per test (tests/CMakeLists.txt registers each with CTest):
+//
+//   show     the whole show at 10 frames per second from 0, in one page load: at each golden
+//            moment (tests/test_capture.cpp's GOLDEN_FRAMES) the page hands the canvas's
+//            pixels out and they are compared with tests/golden/*.png; no GL error after the
+//            start-up or in any frame; 25 space taps; the show ends by itself after its last
+//            moment (status 1) and offers sync.log with the first 20 ticks.
+//   bridges  the same comparison with one bridge of the web GL layer switched off for the
+//            golden moment that needs it, in one page load that draws only the frames it
+//            compares: each must then fail its tolerance, and a control frame pass.
+//   flow     the page as a person meets it, on the real clock: the start screen, Yes
+//            (fullscreen), F1 out and back in, the browser leaving fullscreen by itself (the
+//            show goes on), space taps, Escape (status 0), the sync log downloaded; then a
+//            HiDPI window of another shape: the 4:3 picture centred at the screen's pixels;
+//            then a picture and the soundtrack that do not decode: one line each.
+//
+// usage: page_test.js MODE PAGE_DIR REPO_DIR OUT_DIR
+//   OUT_DIR gets the browser's frames and Mesa | browser | difference strips as PNG.
+// Figures per golden frame: MAD (mean absolute difference per channel, 0-255), RMSE (per
+// cent of full scale) and 1px RMSE (each pixel may match any pixel of the other picture
+// within one pixel: the two rasterisers' edge pixels are forgiven, a wrong colour is not).
+// A frame passes when its 1px RMSE is at most its tolerance: 2 per cent, 5 for the two frames
+// of the blurred wave grids (measured: 0.06-0.88 % for the eleven others, 2.5 and 3.4 % for
+// those; their textures are minified without mipmaps, where SwiftShader and llvmpipe pick
+// different texels, and the blur smears the difference over the frame).
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const browser = require('./browser');
+
+const TOLERANCE = 2;                                          // 1px RMSE, per cent
+const LOOSER = { greets_wave_grids: 5, wave_grids: 5 };        // per golden frame
+const GOLDEN_FPS = 10;
+const SHOW_END_TIME = 237.119583;
+const TAPS = 25;                 // space taps in the whole show; the log keeps the first 20
+const SYNC_TICK_CAPACITY = 20;
+
+const [mode, pageDir, repoDir, outDir] = process.argv.slice(2);
+if (!mode || !outDir) {
+  console.error('usage: page_test.js show|bridges|flow PAGE_DIR REPO_DIR OUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+
+// The golden moments, from the desktop test that owns them.
+function goldenFrames() {
+  const text = fs.readFileSync(path.join(repoDir, 'tests/test_capture.cpp'), 'utf8');
+  const table = text.slice(text.indexOf('GOLDEN_FRAMES[] = {'), text.indexOf('};', text.indexOf('GOLDEN_FRAMES[] = {')));
+  return [...table.matchAll(/\{(\d+), "(\w+)"\}/g)].map((m) => ({ frame: Number(m[1]), name: m[2] }));
+}
+
+// (MAD, RMSE %, 1px RMSE %) of two RGB pictures of one size.
+function difference(a, b, width, height) {
+  let total = 0, squares = 0, shifted = 0;
+  for (let p = 0; p < width * height; p++) {
+    let direct = 0;
+    for (let k = 0; k < 3; k++) {
+      const d = a[p * 3 + k] - b[p * 3 + k];
+      total += Math.abs(d);
+      direct += d * d;
+    }
+    squares += direct;
+    let best = direct;
+    if (direct > 3 * 8 * 8) {
+      const x = p % width, y = (p - x) / width;
+      for (let ny = Math.max(0, y - 1); ny <= Math.min(height - 1, y + 1); ny++) {
+        for (let nx = Math.max(0, x - 1); nx <= Math.min(width - 1, x + 1); nx++) {
+          const q = (ny * width + nx) * 3;
+          let s = 0;
+          for (let k = 0; k < 3; k++) s += (a[p * 3 + k] - b[q + k]) ** 2;
+          best = Math.min(best, s);
+        }
+      }
+    }
+    shifted += best;
+  }
+  const n = width * height * 3;
+  return { mad: total / n, rmse: Math.sqrt(squares / n) / 2.55, rmse1px: Math.sqrt(shifted / n) / 2.55 };
+}
+
+// Mesa | browser | 4x difference, side by side.
+function writeStrip(file, mesa, web, width, height) {
+  const strip = Buffer.alloc(width * 3 * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      for (let k = 0; k < 3; k++) {
+        const i = (y * width + x) * 3 + k;
+        const row = y * width * 9;
+        strip[row + x * 3 + k] = mesa[i];
+        strip[row + (width + x) * 3 + k] = web[i];
+        strip[row + (2 * width + x) * 3 + k] = Math.min(255, 4 * Math.abs(mesa[i] - web[i]));
+      }
+    }
+  }
+  browser.writePng(file, strip, width * 3, height);
+}
+
+// Compares the frames handed out with the golden pictures; prints one row each.
+function judge(shots, goldens, label, expectPass) {
+  let failures = 0;
+  for (const g of goldens) {
+    const shot = shots.get(g.frame);
+    if (!shot) {
+      console.log(`${label.padEnd(12)} ${g.name.padEnd(18)} frame ${g.frame}: not handed out`);
+      failures++;
+      continue;
+    }
+    const golden = browser.readPng(path.join(repoDir, 'tests/golden', g.name + '.png'));
+    const rgb = browser.glToRgb(shot.rgba, shot.width, shot.height);
+    browser.writePng(path.join(outDir, `${label}-${g.name}.png`), rgb, shot.width, shot.height);
+    if (shot.width !== golden.width || shot.height !== golden.height) {
+      console.log(`${label.padEnd(12)} ${g.name.padEnd(18)} ${shot.width}x${shot.height}, not ${golden.width}x${golden.height}`);
+      failures++;
+      continue;
+    }
+    writeStrip(path.join(outDir, `${label}-${g.name}-strip.png`), golden.rgb, rgb, golden.width, golden.height);
+    const d = difference(golden.rgb, rgb, golden.width, golden.height);
+    const tolerance = LOOSER[g.name] || TOLERANCE;
+    const within = d.rmse1px <= tolerance;
+    const ok = within === expectPass;
+    if (!ok) failures++;
+    console.log(`${label.padEnd(12)} ${g.name.padEnd(18)} MAD ${d.mad.toFixed(2).padStart(6)}  RMSE ${d.rmse.toFixed(2).padStart(6)} %` +
+      `  1px ${d.rmse1px.toFixed(2).padStart(6)} %  ${within ? 'within' : 'beyond'} ${tolerance} %  ${ok ? 'ok' : 'FAIL'}`);
+  }
+  return failures;
+}
+
+// Page-side hook: the frames handed out wait in window.shots (base64 RGBA) until taken.
+const INSTALL_FRAME_HOOK = `(() => {
+  window.shots = {};
+  webShell.onFrame = (frame, rgba, width, height) => {
+    let text = '';
+    for (let i = 0; i < rgba.length; i += 0x8000) text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
+    window.shots[frame] = { width, height, data: btoa(text) };
+  };
+  return true;
+})()`;
+
+async function takeShots(client, shots) {
+  const ready = await browser.evaluate(client, 'Object.keys(window.shots || {})');
+  for (const key of ready) {
+    const s = await browser.evaluate(client, `(() => { const s = window.shots[${key}]; delete window.shots[${key}]; return s; })()`);
+    shots.set(Number(key), { width: s.width, height: s.height, rgba: Buffer.from(s.data, 'base64') });
+  }
+}
+
+async function click(client, selector) {
+  const box = await browser.evaluate(client, `(() => { const r = document.querySelector('${selector}').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await client.Input.dispatchMouseEvent({ type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+  }
+}
+
+const KEYS = {
+  ' ': { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+  Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  F1: { key: 'F1', code: 'F1', windowsVirtualKeyCode: 112 },
+};
+async function press(client, name) {
+  const k = KEYS[name];
+  await client.Input.dispatchKeyEvent(Object.assign({ type: k.text ? 'keyDown' : 'rawKeyDown' }, k));
+  await client.Input.dispatchKeyEvent(Object.assign({ type: 'keyUp' }, k, { text: undefined }));
+}
+
+// Opens the page at a size and waits for its question.
+async function openPage(query, width, height, scale) {
+  const session = await browser.launch({ width, height });
+  const { client } = session;
+  await Promise.all([client.Page.enable(), client.Runtime.enable()]);
+  await client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: scale, mobile: false });
+  await client.Browser.setDownloadBehavior({ behavior: 'allow', downloadPath: outDir, eventsEnabled: true });
+  session.downloads = [];
+  client.Browser.downloadProgress((e) => { if (e.state === 'completed') session.downloads.push(e); });
+  session.lines = [];
+  client.Runtime.consoleAPICalled((e) => session.lines.push(e.args.map((a) => a.value).join(' ')));
+  client.Runtime.exceptionThrown((e) => session.lines.push('exception: ' + e.exceptionDetails.exception.description));
+  await client.Page.navigate({ url: `http://127.0.0.1:${server.address().port}/${query}` });
+  await browser.waitFor(client, "document.body && document.body.dataset.state === 'ask'", 120, 'the question');
+  return session;
+}
+
+// The sync log in the desktop's format: the title, a rule, then "Tick: N: S.SSSSSS seconds."
+function checkSyncLog(text, count, problems) {
+  const lines = text.split('\n');
+  if (lines[0] !== 'Syncronisation Log:' || lines[1] !== '-------------------') problems.push('sync log: bad heading');
+  const ticks = lines.slice(2).filter((l) => l !== '');
+  if (ticks.length !== count) problems.push(`sync log: ${ticks.length} ticks, not ${count}`);
+  let last = -1;
+  ticks.forEach((l, i) => {
+    const m = /^Tick: (\d+): (\d+\.\d{6}) seconds\.$/.exec(l);
+    if (!m || Number(m[1]) !== i) problems.push('sync log: bad line: ' + l);
+    else if (Number(m[2]) < last) problems.push('sync log: ticks out of order: ' + l);
+    else last = Number(m[2]);
+  });
+  return ticks;
+}
+
+let server;
+
+async function runShow() {
+  const goldens = goldenFrames();
+  const endFrame = Math.floor(SHOW_END_TIME * GOLDEN_FPS) + 1;   // the first frame after the end
+  const query = `?fps=${GOLDEN_FPS}&check=gl&shots=${goldens.map((g) => g.frame).join(',')}`;
+  const started = Date.now();
+  const session = await openPage(query, 640, 480, 1);
+  const { client } = session;
+  await browser.evaluate(client, INSTALL_FRAME_HOOK);
+  await click(client, '#no');
+  const shots = new Map();
+  const problems = [];
+  // Taps spread over the show, each sent once the page has drawn that many frames.
+  const tapAt = Array.from({ length: TAPS }, (_, i) => 40 + i * 90);
+  let taps = 0;
+  let lastReport = Date.now();
+  for (;;) {
+    const state = await browser.evaluate(client, '({ state: document.body.dataset.state, frames: webShell.frames })');
+    await takeShots(client, shots);
+    while (taps < TAPS && state.frames >= tapAt[taps]) {
+      await press(client, ' ');
+      taps++;
+    }
+    if (state.state === 'ended') break;
+    if (process.env.WEB_PROGRESS && Date.now() - lastReport > 10000) {
+      lastReport = Date.now();
+      console.log(`show: frame ${state.frames} after ${((lastReport - started) / 1000).toFixed(0)} s`);
+    }
+    if (Date.now() - started > 1500 * 1000) throw new Error('the show did not end in 1500 s');
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await takeShots(client, shots);
+  const result = await browser.evaluate(client, `({ status: webShell.status, frames: webShell.frames,
+    errors: webShell.glErrors, log: webShell.syncLog, drawMs: webShell.drawMs, times: webShell.frameTimes })`);
+  const seconds = (Date.now() - started) / 1000;
+  if (result.status !== 1) problems.push(`status ${result.status}, not 1 (the show's end)`);
+  if (result.frames !== endFrame) problems.push(`${result.frames} frames drawn before the end, not ${endFrame}`);
+  for (const [frame, error] of result.errors) problems.push(`GL error 0x${error.toString(16)} ${frame < 0 ? 'after the start-up' : 'in frame ' + frame}`);
+  if (result.log === null) problems.push('no sync log offered');
+  else {
+    const ticks = checkSyncLog(result.log, Math.min(taps, SYNC_TICK_CAPACITY), problems);
+    // Each tick is the show time of the frame after the tap: a whole number of tenths.
+    for (const l of ticks) {
+      const t = Number(/: (\d+\.\d+) seconds/.exec(l)[1]);
+      if (Math.abs(t * GOLDEN_FPS - Math.round(t * GOLDEN_FPS)) > 1e-3) problems.push('sync log: not a frame time: ' + l);
+    }
+    await browser.waitFor(client, 'true', 1, 'nothing');
+    const until = Date.now() + 10000;
+    while (session.downloads.length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+    const file = path.join(outDir, 'sync.log');
+    if (!fs.existsSync(file)) problems.push('sync.log was not downloaded');
+    else if (fs.readFileSync(file, 'utf8') !== result.log) problems.push('the downloaded sync.log differs from the log offered');
+  }
+  await browser.close(session);
+  const failures = judge(shots, goldens, 'bridges on', true);
+  const ms = result.drawMs.slice().sort((a, b) => a - b);
+  console.log(`show: ${result.frames} frames in ${seconds.toFixed(1)} s (page load included); frame drawing median ` +
+    `${ms[ms.length >> 1].toFixed(1)} ms, slowest ${ms[ms.length - 1].toFixed(1)} ms; ${taps} taps`);
+  for (const p of problems) console.log('FAIL: ' + p);
+  return failures + problems.length;
+}
+
+// Each bridge off just for the golden moment that shows what it bridges, all in one page
+// load (the layer hands its state over when a bridge switches between frames): the frame
+// must then miss its tolerance. Only the frames compared are drawn (only=shots: the others
+// are worked out, their geometry dropped), and a control moment with every bridge on must
+// still match, so the misses are the bridges' doing. The hints are off from the start: the
+// start-up must then leave GL_INVALID_ENUM behind.
+const NEGATIVES = [
+  { bridge: 'spheremap', golden: 'blurred_plane', what: 'the tube without its sphere map' },
+  { bridge: 'immediate', golden: 'wide_view_eyes', what: 'scrambled triangles in the landscape' },
+  { bridge: 'intensity', golden: 'cube_lattice', what: 'the lattice blurred from copies that fail', from: 1251 },
+  { bridge: 'light', golden: 'greets_wave_grids', what: 'the logo and the grids lit from a direction' },
+];
+const CONTROL = 'zeziv';
+
+async function runBridges() {
+  const goldens = goldenFrames();
+  const plan = NEGATIVES.map((n) => Object.assign({}, n, { frame: goldens.find((g) => g.name === n.golden).frame }));
+  const control = goldens.find((g) => g.name === CONTROL);
+  const off = ['hint'].concat(plan.map((n) => `${n.bridge}@${n.from || n.frame}-${n.frame + 1}`));
+  const frames = plan.map((n) => n.frame).concat(control.frame).sort((a, b) => a - b);
+  const last = frames[frames.length - 1];
+  const started = Date.now();
+  const session = await openPage(`?fps=${GOLDEN_FPS}&check=gl&only=shots&shots=${frames.join(',')}&off=${off.join(',')}`, 640, 480, 1);
+  const { client } = session;
+  await browser.evaluate(client, INSTALL_FRAME_HOOK);
+  await click(client, '#no');
+  const shots = new Map();
+  while (!shots.has(last)) {
+    await takeShots(client, shots);
+    if (Date.now() - started > 900 * 1000) throw new Error(`no frame ${last} in 900 s`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  const errors = await browser.evaluate(client, 'webShell.glErrors');
+  await browser.close(session);
+  let failures = judge(shots, [control], 'bridges on', true);
+  console.log('             (the control: every bridge on, only this frame drawn)');
+  for (const n of plan) {
+    failures += judge(shots, [goldens.find((g) => g.name === n.golden)], n.bridge + ' off', false);
+    console.log(`             (${n.what})`);
+  }
+  const startUp = errors.filter(([frame]) => frame < 0).map(([, e]) => e);
+  const hinted = startUp.length > 0 && startUp.every((e) => e === 0x500);
+  console.log(`hint off     start-up GL errors: ${startUp.map((e) => '0x' + e.toString(16)).join(' ') || 'none'}  ${hinted ? 'ok' : 'FAIL'}`);
+  console.log(`bridges: ${last + 1} frames in ${((Date.now() - started) / 1000).toFixed(1)} s (page load included)`);
+  return failures + (hinted ? 0 : 1);
+}
+
+async function main() {
+  server = await browser.serve(path.resolve(pageDir));
+  try {
+    const failures = mode === 'show' ? await runShow() : mode === 'bridges' ? await runBridges()
+      : mode === 'flow' ? await runFlow() : (() => { throw new Error('unknown mode ' + mode); })();
+    console.log(failures === 0 ? `web ${mode}: passed` : `web ${mode}: ${failures} check(s) failed`);
+    return failures === 0 ? 0 : 1;
+  } finally {
+    server.close();
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function runFlow() {
+  const problems = [];
+  const expect = (ok, what) => { if (!ok) problems.push(what); console.log(`flow: ${ok ? 'ok  ' : 'FAIL'} ${what}`); };
+  const session = await openPage('', 640, 480, 1);
+  const { client } = session;
+  const fullscreenId = "(document.fullscreenElement ? document.fullscreenElement.id : '')";
+  const asked = await browser.evaluate(client, `[document.querySelector('#ask h1').textContent,
+    [...document.querySelectorAll('#ask button')].map((b) => b.textContent).join('/'), document.getElementById('ask').hidden]`);
+  expect(asked[0] === 'FullScreen?' && asked[1] === 'Yes/No' && !asked[2], 'the start screen asks "FullScreen?" with Yes and No');
+  await click(client, '#yes');
+  await browser.waitFor(client, 'webShell.frames > 20', 60, 'the show to start');
+  expect(await browser.evaluate(client, fullscreenId) === 'show', 'Yes: the show is fullscreen');
+  const audio = await browser.evaluate(client, `({ state: webShell.audio.context.state, playing: !!webShell.audio.source,
+    seconds: webShell.audio.buffer ? webShell.audio.buffer.duration : 0, problem: webShell.audio.problem })`);
+  expect(audio.playing && audio.state === 'running' && Math.abs(audio.seconds - SHOW_END_TIME) < 5,
+    `the soundtrack plays through Web Audio (${audio.state}, ${audio.seconds.toFixed(1)} s decoded${audio.problem ? ', ' + audio.problem : ''})`);
+  await press(client, 'F1');
+  await sleep(500);
+  expect(await browser.evaluate(client, fullscreenId) === '', 'F1: out of fullscreen');
+  await press(client, 'F1');
+  await sleep(500);
+  expect(await browser.evaluate(client, fullscreenId) === 'show', 'F1 again: fullscreen');
+  // In fullscreen, Escape is the browser's: it leaves fullscreen, the show goes on.
+  await press(client, 'Escape');
+  await browser.evaluate(client, 'document.fullscreenElement ? document.exitFullscreen().then(() => true) : true');
+  const before = await browser.evaluate(client, 'webShell.frames');
+  await sleep(1000);
+  const after = await browser.evaluate(client, "({ frames: webShell.frames, state: document.body.dataset.state })");
+  expect(after.state === 'show' && after.frames > before, 'Escape in fullscreen only leaves fullscreen: the show goes on');
+  for (let i = 0; i < 3; i++) {
+    await press(client, ' ');
+    await sleep(400);
+  }
+  const shown = await browser.evaluate(client, 'webShell.demoSeconds');
+  await press(client, 'Escape');
+  await browser.waitFor(client, "document.body.dataset.state === 'ended'", 30, 'the end after Escape');
+  const end = await browser.evaluate(client, `({ status: webShell.status, log: webShell.syncLog,
+    text: document.getElementById('ended-text').textContent, link: !document.getElementById('sync-log').hidden,
+    lines: document.getElementById('console').textContent })`);
+  expect(end.status === 0 && end.text === 'You left the show.', 'Escape outside fullscreen ends the show (status 0)');
+  const until = Date.now() + 10000;
+  while (session.downloads.length === 0 && Date.now() < until) await sleep(100);
+  const file = path.join(outDir, 'sync.log');
+  const downloaded = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  expect(end.link && downloaded !== '' && downloaded === end.log, 'the sync log is offered and downloaded as sync.log');
+  const logProblems = [];
+  const ticks = checkSyncLog(downloaded, 3, logProblems);
+  const times = ticks.map((l) => Number(/: (\d+\.\d+) seconds/.exec(l)[1]));
+  expect(logProblems.length === 0 && times.every((t) => t > 0 && t <= shown + 1),
+    `the sync log holds the 3 taps in the desktop's format (${times.join(', ')} s)${logProblems.length ? ': ' + logProblems.join('; ') : ''}`);
+  const complaints = (end.lines + '\n' + session.lines.join('\n')).split('\n')
+    .filter((l) => /music:|textures:|shell:|GL error|exception/.test(l) && !/sync log offered/.test(l));
+  expect(complaints.length === 0, 'no complaint on the console' + (complaints.length ? ': ' + [...new Set(complaints)].join(' | ') : ''));
+  await browser.close(session);
+
+  // A HiDPI screen and a wide window: the drawing buffer has the screen's pixels, the 4:3
+  // picture is centred in it with black bars, as the desktop fits it.
+  const wide = await openPage('?fps=10&shots=100', 800, 450, 2);
+  await browser.evaluate(wide.client, INSTALL_FRAME_HOOK);
+  await click(wide.client, '#no');
+  const shots = new Map();
+  const started = Date.now();
+  while (!shots.has(100) && Date.now() - started < 120000) {
+    await takeShots(wide.client, shots);
+    await sleep(100);
+  }
+  await browser.close(wide);
+  const shot = shots.get(100);
+  expect(shot && shot.width === 1600 && shot.height === 900, `the canvas draws at 1600x900 for 800x450 at devicePixelRatio 2 (${shot ? shot.width + 'x' + shot.height : 'no frame'})`);
+  if (shot) {
+    const rgb = browser.glToRgb(shot.rgba, shot.width, shot.height);
+    browser.writePng(path.join(outDir, 'hidpi-intro_terrain.png'), rgb, shot.width, shot.height);
+    let bars = 0, picture = 0;
+    for (let y = 0; y < 900; y++) {
+      for (let x = 0; x < 1600; x++) {
+        const i = (y * 1600 + x) * 3;
+        const level = rgb[i] + rgb[i + 1] + rgb[i + 2];
+        if (x < 200 || x >= 1400) bars = Math.max(bars, level);
+        else picture += level;
+      }
+    }
+    const golden = browser.readPng(path.join(repoDir, 'tests/golden/intro_terrain.png'));
+    const goldenMean = golden.rgb.reduce((a, b) => a + b, 0) / (640 * 480);
+    const pictureMean = picture / (1200 * 900);
+    expect(bars === 0 && Math.abs(pictureMean - goldenMean) < 0.1 * goldenMean,
+      `the picture is the centred 1200x900 (bars black: ${bars === 0}; brightness ${pictureMean.toFixed(1)} against the golden frame's ${goldenMean.toFixed(1)})`);
+  }
+
+  // Bad content: a picture and the soundtrack that do not decode. The picture becomes the
+  // checker after one line naming it, the show plays silently after one line, and goes on.
+  const spoilt = await openPage('?fps=10&spoil=data/intro/zeziv.jpg,Brem4-192.mp3', 640, 480, 1);
+  await click(spoilt.client, '#no');
+  await browser.waitFor(spoilt.client, 'webShell.frames > 20', 60, 'the show without its picture');
+  const said = (await browser.evaluate(spoilt.client, "document.getElementById('console').textContent"))
+    .split('\n').filter((l) => /^(textures|music):/.test(l));
+  await browser.close(spoilt);
+  expect(said.length === 2 && /^textures: cannot decode data\/intro\/zeziv\.jpg \(.+\)$/.test(said[0]) &&
+    said[1] === 'music: cannot decode Brem4-192.mp3',
+    `a bad picture and a bad soundtrack: one line each, and the show goes on (${said.join(' | ')})`);
+  return problems.length;
+}
+
+main().then((status) => process.exit(status), (error) => {
+  console.error('web: ' + (error.stack || error));
+  process.exit(1);
+});
