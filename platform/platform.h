@@ -4,8 +4,9 @@
 // (shell/show_view): it calls GL, and for everything else these functions. Each shell
 // implements all of them:
 //   desktop  shell/platform_clock.cpp, shell/platform_pictures.cpp, shell/platform_show.cpp
-//            (SDL2, SDL2_mixer through music/, TurboJPEG, stdio)
+//            (SDL2, SDL2_mixer through music/, TurboJPEG)
 //   browser  web/shell/platform_web.cpp (emscripten's html5.h, Web Audio, stb_image)
+// except platform_read_file, which both take from platform/platform_files.cpp (stdio).
 // The core includes no window-system or sound header.
 #pragma once
 #include <cstddef>

@@ -23,6 +23,9 @@ extern float light_diffuse_ramp[4];   // GL_LIGHT1 diffuse while the intro brigh
 extern float flash_level;             // brightness of the latest white flash
 extern float greets_level;            // brightness worked out by the latest greets cue
 
+// The start-up's depth test (less or equal, depth cleared to 1), smooth shading, clear
+// colour (black, alpha 0.5) and perspective hint.
+void set_start_depth_and_shading();
 // The start-up's light and fog: GL_LIGHT1 (ambient, diffuse, the positional light at the
 // eye) and lighting switched on; linear fog from 10 to 35 in the grey-blue fog colour, off.
 void set_start_light_and_fog();

@@ -42,6 +42,16 @@ static Texture* const show_pictures[SHOW_PICTURE_COUNT] = {
     &greets_textures[8], &greets_textures[9],
 };
 
+void set_start_depth_and_shading()
+{
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
+
 void set_start_light_and_fog()
 {
     glLightfv(GL_LIGHT1, GL_AMBIENT, light1_ambient);
@@ -63,12 +73,7 @@ void set_start_light_and_fog()
 bool init_demo()
 {
     show_pictures[0]->load_jpeg(SHOW_PICTURE_FILES[0], false);
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    set_start_depth_and_shading();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     set_projection(640, 480);
 

@@ -1,59 +1,18 @@
-// The desktop's side of the platform interface for pictures: files read with stdio, JPEG
-// decoded with TurboJPEG (anything short of a clean decode, warnings included, is refused),
+// The desktop's side of the platform interface for pictures (files are read by
+// platform/platform_files.cpp): JPEG decoded with TurboJPEG (anything short of a clean decode, warnings included, is refused),
 // and SDL's view of the current GL context.
 #include "platform/platform.h"
+#include "platform/platform_files.h"
 
 #include <SDL.h>
 #include <turbojpeg.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 bool platform_gl_context_current()
 {
     return SDL_GL_GetCurrentContext() != nullptr;
-}
-
-// Directories and other non-regular files do not count as readable.
-unsigned char* platform_read_file(const char* name, size_t* size)
-{
-    *size = 0;
-    if (!name) {
-        return nullptr;
-    }
-    FILE* file = std::fopen(name, "rb");
-    if (!file) {
-        return nullptr;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-        static_cast<unsigned long long>(info.st_size) > 0xFFFFFFFFull) {
-        std::fclose(file);
-        return nullptr;
-    }
-    const size_t length = static_cast<size_t>(info.st_size);
-    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(length));
-    if (bytes && std::fread(bytes, 1, length, file) != length) {
-        std::free(bytes);
-        bytes = nullptr;
-    }
-    std::fclose(file);
-    if (bytes) {
-        *size = length;
-    }
-    return bytes;
-}
-
-static void say_why(char* why, size_t why_size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-static void say_why(char* why, size_t why_size, const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(why, why_size, format, arguments);
-    va_end(arguments);
 }
 
 PictureDecode platform_decode_jpeg(const unsigned char* bytes, size_t size, bool grey, int max_side,

@@ -4,6 +4,7 @@
 // both sides of every bound of the score, whatever the buffers held before it; no frame needs
 // the pixels of an earlier one; and rewind_show gives back the state of a fresh start.
 #include "tests/support/gl_test.h"
+#include "tests/support/show_frame.h"
 #include "compositing/radial_blur.h"
 #include "effects/cube_field.h"
 #include "effects/demo_rand.h"
@@ -198,18 +199,6 @@ std::string differing(const ShowState& a, const ShowState& b)
 
 // --- Frames -------------------------------------------------------------------------------
 
-using Pixels = std::vector<unsigned char>;
-
-Pixels read_frame()
-{
-    Pixels rgb(static_cast<size_t>(SHOW_WIDTH) * SHOW_HEIGHT * 3);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    return rgb;
-}
-
 // Pixels that no frame of the show leaves, in both buffers and in the blur's texture, whose
 // internal format (carried state) stays: a frame that used any of them would show it.
 void poison_pixels()
@@ -312,15 +301,6 @@ std::vector<Frame> schedule()
     return frames;
 }
 
-uint64_t hash_of(const Pixels& p)
-{
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (unsigned char c : p) {
-        h = (h ^ c) * 1099511628211ull;
-    }
-    return h;
-}
-
 struct Seen {
     float t;
     bool act;
@@ -349,7 +329,7 @@ std::vector<Seen> run_schedule(const std::vector<Frame>& frames, bool all_seen, 
         }
         draw_frame();
         if (f.moment) {
-            seen.push_back({f.t, f.act, hash_of(read_frame()), read_state()});
+            seen.push_back({f.t, f.act, hash_of(read_show_frame()), read_state()});
         }
     }
     if (unseen) {
@@ -390,7 +370,7 @@ protected:
         fresh_state = read_state();
         demo_time = 0.0f;
         draw_frame();
-        fresh_first_frame = read_frame();
+        fresh_first_frame = read_show_frame();
     }
 };
 
@@ -441,7 +421,7 @@ TEST_F(FastForward, FastForwardFromTheStartLandsOnTheStraightRunsFrame)
         end_unseen_frames();
         demo_time = moment.t;
         draw_frame();
-        EXPECT_EQ(hash_of(read_frame()), moment.frame);
+        EXPECT_EQ(hash_of(read_show_frame()), moment.frame);
         EXPECT_EQ(differing(read_state(), moment.state), "");
     }
 }
@@ -468,5 +448,5 @@ TEST_F(FastForward, RewindGivesTheStateOfAFreshStart)
     }
     demo_time = 0.0f;
     draw_frame();
-    EXPECT_TRUE(read_frame() == fresh_first_frame) << "the first frame after a rewind differs";
+    EXPECT_TRUE(read_show_frame() == fresh_first_frame) << "the first frame after a rewind differs";
 }

@@ -16,6 +16,7 @@
 #include "shell/watch.h"
 #include "shell/window.h"
 #include "tests/support/loop_driver.h"
+#include "tests/support/show_frame.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -84,27 +85,6 @@ void until_landed()
     for (int i = 0; i < 100000 && seeking; ++i) {
         pass();
     }
-}
-
-using Pixels = std::vector<unsigned char>;
-
-Pixels read_picture()
-{
-    Pixels rgb(static_cast<size_t>(SHOW_WIDTH) * SHOW_HEIGHT * 3);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, SHOW_WIDTH, SHOW_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    return rgb;
-}
-
-uint64_t hash_of(const Pixels& p)
-{
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (unsigned char c : p) {
-        h = (h ^ c) * 1099511628211ull;
-    }
-    return h;
 }
 
 // Per-frame state that moves in the first act, for telling frames apart.
@@ -184,7 +164,7 @@ TEST_F(Watch, PauseStopsTheClockTheMusicAndTheFrames)
     const float paused_at = demo_time;
     const double music_at = Mix_GetMusicPosition(music_stream);
     const Motion still = motion();
-    const Pixels picture = read_picture();
+    const Pixels picture = read_show_frame();
 
     const double pause_start = seconds_now();
     while (seconds_now() - pause_start < 2.0) {
@@ -208,7 +188,7 @@ TEST_F(Watch, PauseStopsTheClockTheMusicAndTheFrames)
     exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
     SDL_PushEvent(&exposed);
     pass();
-    EXPECT_TRUE(read_picture() == picture) << "the held picture is not shown again";
+    EXPECT_TRUE(read_show_frame() == picture) << "the held picture is not shown again";
     EXPECT_TRUE(motion() == still);
 
     press(SDLK_m);
@@ -253,7 +233,7 @@ TEST_F(Watch, SeeksLandOnTheFramesOfAStraightRun)
     while (fixed_step_frames < 850) {
         ASSERT_EQ(fixed_step_frames, static_cast<int64_t>(straight.size()));
         pass();
-        straight.push_back({hash_of(read_picture()), motion()});
+        straight.push_back({hash_of(read_show_frame()), motion()});
     }
     // The first frame after each seek, against the straight run's frame of that number.
     auto expect_landed_on_straight_frame = [&](const char* key) -> int64_t {
@@ -264,7 +244,7 @@ TEST_F(Watch, SeeksLandOnTheFramesOfAStraightRun)
             return -1;
         }
         pass();
-        EXPECT_EQ(hash_of(read_picture()), straight[frame].picture) << key << ": frame " << frame;
+        EXPECT_EQ(hash_of(read_show_frame()), straight[frame].picture) << key << ": frame " << frame;
         EXPECT_TRUE(motion() == straight[frame].motion) << key << ": frame " << frame;
         return frame;
     };
@@ -289,12 +269,12 @@ TEST_F(Watch, SeeksLandOnTheFramesOfAStraightRun)
     const int64_t landed = fixed_step_frames;
     ASSERT_LT(landed + 1, static_cast<int64_t>(straight.size()));
     EXPECT_TRUE(show_paused);
-    EXPECT_EQ(hash_of(read_picture()), straight[landed].picture) << "paused seek: frame " << landed;
+    EXPECT_EQ(hash_of(read_show_frame()), straight[landed].picture) << "paused seek: frame " << landed;
     EXPECT_TRUE(motion() == straight[landed].motion) << "paused seek: frame " << landed;
     // The release's pass draws the first frame after the pause.
     press(SDLK_p);
     EXPECT_EQ(fixed_step_frames, landed + 2);
-    EXPECT_EQ(hash_of(read_picture()), straight[landed + 1].picture) << "after the pause: frame " << landed + 1;
+    EXPECT_EQ(hash_of(read_show_frame()), straight[landed + 1].picture) << "after the pause: frame " << landed + 1;
     EXPECT_TRUE(motion() == straight[landed + 1].motion) << "after the pause: frame " << landed + 1;
 }
 

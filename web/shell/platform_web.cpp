@@ -3,6 +3,7 @@
 // show's folder into it), JPEG through stb_image, the soundtrack through Web Audio and the
 // way out, which ends the loop and hands the sync log to the page.
 #include "platform/platform.h"
+#include "platform/platform_files.h"
 #include "web/shell/web_shell.h"
 #include "shell/clock.h"
 #include "shell/show_view.h"
@@ -12,10 +13,8 @@
 #include <emscripten/html5.h>
 #include <emscripten/html5_webgl.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
@@ -42,44 +41,6 @@ void platform_swap_buffers()
 bool platform_gl_context_current()
 {
     return emscripten_webgl_get_current_context() != 0;
-}
-
-unsigned char* platform_read_file(const char* name, size_t* size)
-{
-    *size = 0;
-    if (!name) {
-        return nullptr;
-    }
-    FILE* file = std::fopen(name, "rb");
-    if (!file) {
-        return nullptr;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    const size_t length = static_cast<size_t>(info.st_size);
-    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(length));
-    if (bytes && std::fread(bytes, 1, length, file) != length) {
-        std::free(bytes);
-        bytes = nullptr;
-    }
-    std::fclose(file);
-    if (bytes) {
-        *size = length;
-    }
-    return bytes;
-}
-
-static void say_why(char* why, size_t why_size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-static void say_why(char* why, size_t why_size, const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(why, why_size, format, arguments);
-    va_end(arguments);
 }
 
 // stb_image, as emscripten ships it: baseline and progressive JPEG. It decodes in one go, so

@@ -188,11 +188,9 @@ void scene_cylinder(std::vector<uint8_t>& out)
     read_frame(out);
 }
 
-// The tube as cue 41 maps it, without the light: texture coordinates from the normals.
-void scene_sphere_map(std::vector<uint8_t>& out)
+// The tube with the pattern sphere-mapped onto it, as cue 41 maps it.
+void draw_tube_sphere_mapped()
 {
-    reset_state();
-    glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, pattern_texture);
     glTexGenf(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGenf(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
@@ -201,6 +199,14 @@ void scene_sphere_map(std::vector<uint8_t>& out)
     draw_tube_once();
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
+}
+
+// The tube as cue 41 maps it, without the light: texture coordinates from the normals.
+void scene_sphere_map(std::vector<uint8_t>& out)
+{
+    reset_state();
+    glEnable(GL_TEXTURE_2D);
+    draw_tube_sphere_mapped();
     read_frame(out);
 }
 
@@ -247,14 +253,7 @@ void scene_tube_lit(std::vector<uint8_t>& out)
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, pattern_texture);
-    glTexGenf(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGenf(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    draw_tube_once();
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
+    draw_tube_sphere_mapped();
     read_frame(out);
 }
 
