@@ -5,20 +5,21 @@
 #include <cstdio>
 #include <ctime>
 
-// Measured on a 2-core machine, each frame finished before the next.
+// Milliseconds a frame at 640x480 and at 1920x1080, measured by bench/run's profile rows on
+// a 2-core machine with nothing else running, each frame finished before the next.
 constexpr int STRETCH_COUNT = COST_STRETCH_COUNT;
 const CostStretch COST_PROFILE[STRETCH_COUNT] = {
-    {0.0, 2.4, 15.4},         // the landscape under the filter
-    {17.85, 2.8, 17.1},       // quad chain and tube join
-    {50.765507, 17.6, 67.0},  // the blurred scroll plane
-    {63.27, 6.2, 21.5},       // the logos
-    {91.35, 6.0, 19.6},       // the wide fogged view
-    {118.32, 10.6, 43.2},     // the cube lattice
-    {125.07, 48.2, 387.8},    // the lattice twice, blurred
-    {145.36, 1.5, 45.7},      // the full picture
-    {152.13, 49.0, 354.0},    // particles, blurred
-    {158.85, 23.5, 253.8},    // wave grids, blurred, and the greets
-    {212.95845, 1.9, 17.8},   // credits
+    {0.0, 2.6, 14.8},         // the landscape under the filter
+    {17.85, 2.9, 16.0},       // quad chain and tube join
+    {50.765507, 13.2, 66.9},  // the blurred scroll plane
+    {63.27, 4.4, 22.5},       // the logos
+    {91.35, 3.8, 20.3},       // the wide fogged view
+    {118.32, 8.3, 26.4},      // the cube lattice
+    {125.07, 37.5, 149.2},    // the lattice twice, blurred
+    {145.36, 1.3, 10.2},      // the full picture
+    {152.13, 47.8, 125.0},    // particles, blurred
+    {158.85, 21.1, 103.0},    // wave grids, blurred, and the greets
+    {212.95845, 2.1, 12.5},   // credits
 };
 constexpr double SMALL_PIXELS = 640.0 * 480.0;
 constexpr double LARGE_PIXELS = 1920.0 * 1080.0;
@@ -78,27 +79,92 @@ void count_frame(int64_t n, double seconds)
     total_seconds += seconds;
 }
 
-// Seconds per unit of profile cost among the frames seen that were (not) written; 0 when none.
-static double seconds_per_cost(int written)
+// A frame's time as overhead + scale x its profile cost (the capture's read-back and encoding
+// cost about the same for every frame; the drawing scales with the profile), fitted to the
+// frames seen that were (not) written. Until stretches of clearly different cost have been
+// seen the two cannot be told apart: the profile's own scale (1) is taken, and the rest of
+// the seen time is overhead; on a machine faster than the profile's, where that would leave
+// a negative overhead, the seen time is all scale. *scale 0: no frame seen.
+static void fit_cost_model(int written, double* overhead, double* scale)
 {
-    double seconds = 0.0;
-    double cost = 0.0;
+    double frames = 0.0;
+    double sum_cost = 0.0;
+    double sum_seconds = 0.0;
+    double min_cost = 0.0;
+    double max_cost = 0.0;
     for (int s = 0; s < STRETCH_COUNT; ++s) {
-        seconds += seen_seconds[s][written];
-        cost += static_cast<double>(seen_frames[s][written]) * stretch_cost[s];
+        const double n = static_cast<double>(seen_frames[s][written]);
+        const double cost = stretch_cost[s] * 1e-3;
+        if (seen_frames[s][written] >= MIN_FRAMES_SEEN) {
+            min_cost = min_cost == 0.0 || cost < min_cost ? cost : min_cost;
+            max_cost = cost > max_cost ? cost : max_cost;
+        }
+        frames += n;
+        sum_cost += n * cost;
+        sum_seconds += seen_seconds[s][written];
     }
-    return cost > 0.0 ? seconds / cost : 0.0;
+    *overhead = 0.0;
+    *scale = 0.0;
+    if (frames == 0.0) {
+        return;
+    }
+    const double mean_cost = sum_cost / frames;
+    const double mean_seconds = sum_seconds / frames;
+    if (min_cost > 0.0 && max_cost >= 2.0 * min_cost) {
+        // Weighted least squares over the stretches seen long enough.
+        double fit_frames = 0.0;
+        double fit_cost = 0.0;
+        double fit_seconds = 0.0;
+        for (int s = 0; s < STRETCH_COUNT; ++s) {
+            const int64_t n = seen_frames[s][written];
+            if (n >= MIN_FRAMES_SEEN) {
+                fit_frames += static_cast<double>(n);
+                fit_cost += static_cast<double>(n) * stretch_cost[s] * 1e-3;
+                fit_seconds += seen_seconds[s][written];
+            }
+        }
+        fit_cost /= fit_frames;
+        fit_seconds /= fit_frames;
+        double covariance = 0.0;
+        double variance = 0.0;
+        for (int s = 0; s < STRETCH_COUNT; ++s) {
+            const int64_t n = seen_frames[s][written];
+            if (n < MIN_FRAMES_SEEN) {
+                continue;
+            }
+            const double cost = stretch_cost[s] * 1e-3;
+            const double per_frame = seen_seconds[s][written] / static_cast<double>(n);
+            covariance += static_cast<double>(n) * (cost - fit_cost) * (per_frame - fit_seconds);
+            variance += static_cast<double>(n) * (cost - fit_cost) * (cost - fit_cost);
+        }
+        const double fitted_scale = covariance / variance;
+        const double fitted_overhead = fit_seconds - fitted_scale * fit_cost;
+        if (fitted_scale > 0.0 && fitted_overhead >= 0.0) {
+            *overhead = fitted_overhead;
+            *scale = fitted_scale;
+            return;
+        }
+    }
+    if (mean_seconds >= mean_cost) {
+        *overhead = mean_seconds - mean_cost;
+        *scale = 1.0;
+    } else {
+        *scale = mean_seconds / mean_cost;
+    }
 }
 
 double estimated_seconds_left(int64_t next)
 {
-    double scale[2] = {seconds_per_cost(0), seconds_per_cost(1)};
+    double overhead[2];
+    double scale[2];
+    fit_cost_model(0, &overhead[0], &scale[0]);
+    fit_cost_model(1, &overhead[1], &scale[1]);
     // A kind of frame not met yet is taken to cost what the other kind does.
-    if (scale[0] == 0.0) {
-        scale[0] = scale[1];
-    }
-    if (scale[1] == 0.0) {
-        scale[1] = scale[0];
+    for (int written = 0; written < 2; ++written) {
+        if (scale[written] == 0.0) {
+            overhead[written] = overhead[1 - written];
+            scale[written] = scale[1 - written];
+        }
     }
     double left = 0.0;
     for (int s = 0; s < STRETCH_COUNT; ++s) {
@@ -117,8 +183,9 @@ double estimated_seconds_left(int64_t next)
                 continue;
             }
             const int64_t seen = seen_frames[s][written];
-            const double per_frame = seen >= MIN_FRAMES_SEEN ? seen_seconds[s][written] / static_cast<double>(seen)
-                                                             : stretch_cost[s] * scale[written];
+            const double per_frame = seen >= MIN_FRAMES_SEEN
+                                         ? seen_seconds[s][written] / static_cast<double>(seen)
+                                         : overhead[written] + scale[written] * stretch_cost[s] * 1e-3;
             left += per_frame * static_cast<double>(b - a);
         }
     }
