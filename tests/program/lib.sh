@@ -209,13 +209,18 @@ wait_window() {
 
 # answer NAME KEY: presses KEY in the message box named NAME (Return = Yes, Escape = No).
 # On a busy machine a box can be mapped before it takes keys, so the key is pressed again
-# while that same box is still there.
+# while that same box is still there. When SDL's own box fails to come up, SDL shows the
+# question through zenity instead, whose toolkit ignores keys sent to a window; those boxes
+# take the key as typed, once they have the input focus.
 answer() {
   local id i
   id=$(wait_window "$1") || exit 1
   for i in $(seq 20); do
     sleep 0.3
     xdotool key --window "$id" "$2" 2>/dev/null
+    sleep 0.5
+    window_ids "$1" | grep -qx "$id" || return 0
+    xdotool windowfocus --sync "$id" key "$2" 2>/dev/null
     sleep 0.5
     window_ids "$1" | grep -qx "$id" || return 0
   done
