@@ -5,6 +5,7 @@
 #include "shell/clock.h"
 #include "shell/window.h"
 #include "tests/support/loop_driver.h"
+#include "tests/support/no_display.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 #include <cstring>
 
 namespace {
-
-const bool no_display = [] {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    return true;
-}();
 
 void push_key(Uint32 type, SDL_Keycode key, bool repeat)
 {

@@ -7,6 +7,7 @@
 #include "shell/show_view.h"
 #include "shell/window.h"
 #include "tests/support/loop_driver.h"
+#include "tests/support/no_display.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -14,15 +15,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-// No test may show a real message box: without a display the boxes fail at once.
-static const bool no_display = [] {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    return true;
-}();
 
 static void reset_shell_state()
 {

@@ -17,6 +17,7 @@
 #include "shell/window.h"
 #include "tests/support/loop_driver.h"
 #include "tests/support/show_frame.h"
+#include "tests/support/no_display.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,14 +31,6 @@
 #include <vector>
 
 namespace {
-
-const bool headless = [] {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    return true;
-}();
 
 double seconds_now()
 {
@@ -114,7 +107,7 @@ class Watch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(headless);
+        ASSERT_TRUE(no_display);
         ASSERT_EQ(chdir(SHOW_FOLDER), 0) << SHOW_FOLDER;
         for (bool& k : key_down) {
             k = false;
