@@ -1,9 +1,9 @@
 // The page under a real browser for the tests and the benchmark: serves build-web/page/ on
 // 127.0.0.1 from this process, starts Debian's headless Chromium (SwiftShader's WebGL) with
-// a fresh profile in $TMPDIR, and drives it through the DevTools protocol
+// a fresh profile and runtime folder in $TMPDIR, and drives it through the DevTools protocol
 // (chrome-remote-interface). Everything it starts ends with it: Chromium's process group is
-// ended by its leader's pid, the profile folder is removed, on success, failure, a signal or
-// the watchdog.
+// ended by its leader's pid, its folders are removed, on success, failure, a signal or the
+// watchdog.
 'use strict';
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -35,7 +35,7 @@ function serve(folder) {
   });
 }
 
-const started = [];   // {pid, profile} of each Chromium still running
+const started = [];   // {pid, folder, profile} of each Chromium still running
 
 // Chromium keeps its singleton socket in a folder of its own in $TMPDIR, named by a link in
 // the profile; a Chromium that is killed leaves it behind, so it goes with the profile.
@@ -43,7 +43,7 @@ function endChromium(entry) {
   let singleton = null;
   try { singleton = path.dirname(fs.readlinkSync(path.join(entry.profile, 'SingletonSocket'))); } catch (e) { /* none */ }
   try { process.kill(-entry.pid, 'SIGKILL'); } catch (e) { /* already gone */ }
-  fs.rmSync(entry.profile, { recursive: true, force: true });
+  fs.rmSync(entry.folder, { recursive: true, force: true });
   if (singleton && path.basename(singleton).startsWith('org.chromium.')) fs.rmSync(singleton, { recursive: true, force: true });
 }
 
@@ -57,7 +57,15 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 
 // Starts Chromium on about:blank; resolves to {client, entry} once its DevTools answer.
 async function launch(options = {}) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qorvel-chromium-'));
+  // The profile, and the runtime folder (XDG_RUNTIME_DIR, mode 0700) that PulseAudio's
+  // client in Chromium puts its own folder in. Without XDG_RUNTIME_DIR that client makes its
+  // folder in $TMPDIR and links ~/.config/pulse/<machine-id>-runtime to it: left behind, and
+  // the link dangling once $TMPDIR goes, so that every later run makes another.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'qorvel-chromium-'));
+  const profile = path.join(folder, 'profile');
+  const runtime = path.join(folder, 'runtime');
+  fs.mkdirSync(profile);
+  fs.mkdirSync(runtime, { mode: 0o700 });
   const flags = [
     '--headless=new', '--no-sandbox', '--user-data-dir=' + profile,
     '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -72,8 +80,8 @@ async function launch(options = {}) {
   ];
   // Its own process group, so that its helpers end with it.
   const child = childProcess.spawn(options.chromium || '/usr/bin/chromium', flags,
-    { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
-  const entry = { pid: child.pid, profile };
+    { detached: true, stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, XDG_RUNTIME_DIR: runtime } });
+  const entry = { pid: child.pid, folder, profile };
   started.push(entry);
   const port = await new Promise((resolve, reject) => {
     let text = '';
