@@ -8,6 +8,10 @@
 #   man_renders   man renders the manual page without a warning
 #   man_options   every option of --help has its own entry in the manual's OPTIONS, and
 #                 every entry there is an option of --help
+#   man_statuses  the manual's EXIT STATUS lists the same statuses as the README's
+#                 "Exit statuses:" paragraph, number by number
+#   package_tools script/setup --package installs what debian/control's Build-Depends name
+#                 and the packaging tools, and nothing else (no browser, node or test tools)
 # Usage: dist_files.sh CHECK DEMO DIST_FOLDER SOURCE_FOLDER VERSION PROGRAM_PATH ICON_FOLDER
 set -u
 CHECK=$1 DEMO=$2 DIST=$3 SRC=$4 VERSION=$5 PROGRAM_PATH=$6 ICONS=$7
@@ -69,6 +73,45 @@ man_options)
   stale=$(comm -13 <(printf '%s\n' "${help_options[@]}") <(printf '%s\n' "${entries[@]}"))
   [ -z "$stale" ] || fail "entries in the manual's OPTIONS that --help does not know: $(echo $stale)"
   echo "ok: the manual documents all ${#help_options[@]} options of --help: ${help_options[*]}"
+  ;;
+man_statuses)
+  # The manual's: the tags of its EXIT STATUS entries ("0", "128+N").
+  mapfile -t manual < <(MANWIDTH=80 man -l "$MAN_PAGE" 2>/dev/null |
+    awk '/^[A-Z]/ { section = $0; next } section == "EXIT STATUS" && /^       [0-9]/ { print $1 }' |
+    tr -d ' ' | sort -u)
+  # The README's: the number that opens each of the paragraph's ";"-separated parts
+  # ("128 + N a capture stopped ..." gives 128+N).
+  mapfile -t readme < <(awk '/^Exit statuses:/ { on = 1 } on && /^$/ { exit } on' "$SRC/README.md" |
+    tr '\n' ' ' | sed 's/^Exit statuses://' | tr ';' '\n' |
+    sed -n 's/^ *\([0-9][0-9]*\( *+ *[A-Z]\)\{0,1\}\) .*/\1/p' | tr -d ' ' | sort -u)
+  [ "${#manual[@]}" -gt 2 ] || fail "the manual's EXIT STATUS lists only: ${manual[*]}"
+  [ "${#readme[@]}" -gt 2 ] || fail "the README's \"Exit statuses:\" lists only: ${readme[*]}"
+  only_manual=$(comm -23 <(printf '%s\n' "${manual[@]}") <(printf '%s\n' "${readme[@]}"))
+  [ -z "$only_manual" ] || fail "statuses in the manual that the README does not list: $(echo $only_manual)"
+  only_readme=$(comm -13 <(printf '%s\n' "${manual[@]}") <(printf '%s\n' "${readme[@]}"))
+  [ -z "$only_readme" ] || fail "statuses in the README that the manual does not list: $(echo $only_readme)"
+  echo "ok: the manual and the README list the same exit statuses: ${manual[*]}"
+  ;;
+package_tools)
+  mapfile -t listed < <("$SRC/script/setup" --package --list | sort -u)
+  # Debian's own reading of the Build-Depends (Dpkg::Deps): the first of alternatives.
+  # debhelper-compat is a virtual package that debhelper provides.
+  mapfile -t needed < <({ perl -MDpkg::Control::Info -MDpkg::Deps -e '
+      my $source = Dpkg::Control::Info->new(filename => $ARGV[0])->get_source;
+      for my $field (qw(Build-Depends Build-Depends-Arch Build-Depends-Indep)) {
+        next unless defined $source->{$field};
+        for my $dep (deps_parse($source->{$field}, build_dep => 1)->get_deps) {
+          my @alternatives = $dep->isa("Dpkg::Deps::OR") ? $dep->get_deps : ($dep);
+          print $alternatives[0]->{package}, "\n";
+        }
+      }' "$SRC/debian/control" || fail "debian/control unreadable"; } | sed 's/^debhelper-compat$/debhelper/')
+  [ "${#needed[@]}" -gt 3 ] || fail "debian/control names only: ${needed[*]}"
+  expected=$(printf '%s\n' "${needed[@]}" build-essential dpkg-dev debhelper lintian | sort -u)
+  missing=$(comm -23 <(echo "$expected") <(printf '%s\n' "${listed[@]}"))
+  [ -z "$missing" ] || fail "script/setup --package leaves out: $(echo $missing)"
+  extra=$(comm -13 <(echo "$expected") <(printf '%s\n' "${listed[@]}"))
+  [ -z "$extra" ] || fail "script/setup --package also installs: $(echo $extra)"
+  echo "ok: script/setup --package installs the ${#needed[@]} Build-Depends and the packaging tools, nothing else"
   ;;
 *)
   fail "unknown check $CHECK"
