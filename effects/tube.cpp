@@ -36,7 +36,7 @@ void init_tube()
         gluQuadricDrawStyle(tube_quadric, GLU_FILL);
         gluQuadricNormals(tube_quadric, GLU_SMOOTH);
     } else {
-        std::fprintf(stderr, "tube: cannot create the quadric, the tube is not drawn\n");
+        std::fprintf(stderr, "effects: cannot create the quadric, the tube is not drawn\n");
     }
     glTexGenf(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glTexGenf(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);

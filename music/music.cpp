@@ -2,9 +2,13 @@
 // from the moment start_music returns until stop_music closes it and the audio output.
 #include "music/music.h"
 #include "music/music_control.h"
+#include "music/mp3_frames.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -75,6 +79,69 @@ static void no_sound_device(const char* reason)
 {
     fprintf(stderr, "music: no sound device (%s); the show plays silently\n", reason);
     sound_device_gone = true;
+}
+
+// The MP3 decoder (mpg123, inside SDL_mixer) prints its own warnings on stderr while the
+// mixer opens a file: "Warning: Xing stream size off by more than 1%, ..." for a file cut
+// short, "[src/libmpg123/parse.c:...] warning: ..." for one it cannot follow. They name no
+// file and come before the program's own line, so around the open stderr goes into a
+// memory file, read back as the decoder's words and kept off the terminal.
+struct HeldStderr {
+    int saved = -1;   // the real stderr
+    int memory = -1;  // what was written meanwhile
+};
+
+static HeldStderr hold_stderr()
+{
+    HeldStderr held;
+    fflush(stderr);
+    held.memory = memfd_create("qorvel-decoder-lines", MFD_CLOEXEC);
+    held.saved = held.memory < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (held.saved < 0 || dup2(held.memory, STDERR_FILENO) < 0) {
+        if (held.saved >= 0)
+            close(held.saved);
+        if (held.memory >= 0)
+            close(held.memory);
+        return HeldStderr{};
+    }
+    return held;
+}
+
+// Puts stderr back; true when anything was written while it was held.
+static bool release_stderr(HeldStderr held)
+{
+    if (held.memory < 0)
+        return false;
+    fflush(stderr);
+    dup2(held.saved, STDERR_FILENO);
+    close(held.saved);
+    const bool written = lseek(held.memory, 0, SEEK_END) > 0;
+    close(held.memory);
+    return written;
+}
+
+// One line when the soundtrack that opened is damaged: cut short, as the frames and the
+// stream's own header tell, or warned about by the decoder. It still plays what decodes.
+static void report_damage(const char* file_name, const unsigned char* stream, long length, bool decoder_warned)
+{
+    const Mp3Completeness check = check_mp3_frames(stream, length);
+    if (!check.cut_short) {
+        if (decoder_warned)
+            fprintf(stderr, "music: %s may be damaged (the decoder warned while opening it); it plays as far as it "
+                            "decodes\n", file_name);
+        return;
+    }
+    char cut[96];
+    if (check.bytes_expected > check.bytes_present)
+        snprintf(cut, sizeof cut, "cut short: %ld of %ld bytes", check.bytes_present, check.bytes_expected);
+    else
+        snprintf(cut, sizeof cut, "cut short inside a frame");
+    char heard[64] = "";
+    if (check.seconds_present >= 0.0 && check.seconds_expected > 0.0)
+        snprintf(heard, sizeof heard, ", %.1f of %.1f s", check.seconds_present, check.seconds_expected);
+    else if (check.seconds_present >= 0.0)
+        snprintf(heard, sizeof heard, ", %.1f s", check.seconds_present);
+    fprintf(stderr, "music: %s is damaged (%s); it plays as far as it decodes%s\n", file_name, cut, heard);
 }
 
 // SDL_mixer 2.6 reads the frames of an ID3v2 tag trusting their sizes, and a frame that
@@ -162,11 +229,15 @@ int start_music(const char* file_name)
     }
     long music_start = skip_id3v2_tags(file_image, length);
     file_image_rw = SDL_RWFromConstMem(file_image + music_start, static_cast<int>(length - music_start));
+    const HeldStderr held = hold_stderr();
     // A file that began with a tag is an MP3 whatever follows the tag.
     if (file_image_rw && music_start > 0)
         music_stream = Mix_LoadMUSType_RW(file_image_rw, MUS_MP3, 0);
     else if (file_image_rw)
         music_stream = Mix_LoadMUS_RW(file_image_rw, 0);
+    const bool decoder_warned = release_stderr(held);
+    if (music_stream)
+        report_damage(file_name, file_image + music_start, length - music_start, decoder_warned);
 
     // Once, from the start, unless a later start puts it on (music_control.h). Unpanned at
     // full volume is the mixer's own default, so nothing is set between putting the music on

@@ -54,19 +54,19 @@ bool enter_content_folder(const char* data_folder, const char** user_path)
 
     if (*user_path && (*user_path)[0] != '/') {
         if (start_folder[0] == '\0') {
-            std::fprintf(stderr, "shell: cannot tell where %s is: the working folder cannot be read\n",
+            std::fprintf(stderr, "qorvel-demo: cannot tell where %s is: the working folder cannot be read\n",
                          *user_path);
             return false;
         }
         if (!join(start_folder, *user_path, absolute_user_path, sizeof absolute_user_path)) {
-            std::fprintf(stderr, "shell: path too long: %s\n", *user_path);
+            std::fprintf(stderr, "qorvel-demo: path too long: %s\n", *user_path);
             return false;
         }
         *user_path = absolute_user_path;
     }
 
     if (chdir(target) != 0) {
-        std::fprintf(stderr, "shell: cannot use %s as the content folder: %s\n", target,
+        std::fprintf(stderr, "qorvel-demo: cannot use %s as the content folder: %s\n", target,
                      std::strerror(errno));
         // Only a folder the user named is a mistake; a broken installation still shows the
         // checker and plays silence, each missing file named.

@@ -21,7 +21,7 @@ extern char start_folder[FOLDER_PATH_CAPACITY];
 //  - else installed_content_folder, when it exists.
 // A relative *user_path (a path the user gave, such as --capture's) is made absolute from
 // the starting folder before the folder changes, so it keeps its meaning; the new string
-// lives in a static buffer. False after one "shell: ..." line on stderr when data_folder
+// lives in a static buffer. False after one "qorvel-demo: ..." line on stderr when data_folder
 // cannot be entered or user_path does not fit: the program then ends with status 2.
 bool enter_content_folder(const char* data_folder, const char** user_path);
 

@@ -72,17 +72,17 @@ bool check_display()
     }
     if (!is_set("DISPLAY")) {
         if (is_set("WAYLAND_DISPLAY")) {
-            std::fprintf(stderr, "shell: no display: no Wayland compositor at WAYLAND_DISPLAY=%s and DISPLAY is not set; %s\n",
+            std::fprintf(stderr, "window: no display: no Wayland compositor at WAYLAND_DISPLAY=%s and DISPLAY is not set; %s\n",
                          std::getenv("WAYLAND_DISPLAY"), NO_DISPLAY_HINT);
         } else {
-            std::fprintf(stderr, "shell: no display: DISPLAY is not set; %s\n", NO_DISPLAY_HINT);
+            std::fprintf(stderr, "window: no display: DISPLAY is not set; %s\n", NO_DISPLAY_HINT);
         }
         return false;
     }
     // A display that is named but does not answer (a server that is gone, a wrong number).
     Display* probe = open_display_patiently();
     if (!probe) {
-        std::fprintf(stderr, "shell: no display: cannot open display %s; %s\n", std::getenv("DISPLAY"),
+        std::fprintf(stderr, "window: no display: cannot open display %s; %s\n", std::getenv("DISPLAY"),
                      NO_DISPLAY_HINT);
         return false;
     }
@@ -94,7 +94,7 @@ bool check_display()
 [[noreturn]] static void end_display_lost(const char* display_name)
 {
     display_lost = true;
-    std::fprintf(stderr, "shell: display lost: the X server %s closed the connection; the show ends\n",
+    std::fprintf(stderr, "window: display lost: the X server %s closed the connection; the show ends\n",
                  display_name);
     leave_show(DISPLAY_LOST_STATUS);
 }

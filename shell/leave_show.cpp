@@ -8,18 +8,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+bool leaving_show = false;
+
 void leave_show(int status)
 {
+    leaving_show = true;
     // Safe when the music never started or was already stopped by a close request.
     stop_music(music_stream);
-    // The screen is given back before the sync log is written: a log that cannot be created
-    // ends the process on the spot, and must not leave the display at 640x480. A display that
-    // is gone has no mode to give back, and every call to it would fail again.
+    // The screen is given back first, so that nothing after it can leave the display at
+    // 640x480. A display that is gone has no mode to give back, and every call to it would
+    // fail again.
     if (!display_lost) {
         close_window();
         restore_desktop();
     }
-    write_sync_log_at_exit();
+    // A log that no folder would take went to stderr; the status says it is not on disk.
+    if (!write_sync_log_at_exit()) {
+        status = SYNC_LOG_UNWRITTEN_STATUS;
+    }
     if (display_lost) {
         // The GL driver's and Xlib's exit code would talk to the dead connection (the context
         // is still current) and can block there; the kernel frees what is left.

@@ -1,6 +1,7 @@
 // Command-line options: the mode and size of the first window, the fixed-step clock, the
 // pacing of live play, multisampling, the capture to a file, help and version. Parsed with
-// getopt_long; anything not understood ends the program with one usage line.
+// getopt_long; anything not understood ends the program with one line naming the problem
+// and what the option takes.
 #include "shell/options.h"
 #include "shell/clock.h"
 #include "shell/main_loop.h"
@@ -8,6 +9,7 @@
 #include "sequencer/demo.h"
 #include <getopt.h>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,18 +147,6 @@ static bool parse_msaa(const char* text)
     return true;
 }
 
-static OptionsVerdict usage_error(const char* what, const char* option)
-{
-    std::fprintf(stderr, "qorvel-demo: %s '%s'; %s\n", what, option, USAGE);
-    return OptionsVerdict::exit_usage;
-}
-
-static OptionsVerdict usage_conflict(const char* what)
-{
-    std::fprintf(stderr, "qorvel-demo: %s; %s\n", what, USAGE);
-    return OptionsVerdict::exit_usage;
-}
-
 enum OptionId {
     OPTION_HELP = 'h',
     OPTION_WINDOWED = 256,
@@ -192,12 +182,113 @@ static const option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The hint that ends every complaint: the whole usage is one --help away, and repeating
+// it after each mistake would bury the line that names the mistake.
+static const char HELP_HINT[] = "see qorvel-demo --help";
+
+// What an option's value may be, with its range, for the line that refuses a value.
+static void describe_value(int id, char* text, size_t size)
+{
+    switch (id) {
+    case OPTION_SIZE:
+        std::snprintf(text, size, "WIDTHxHEIGHT from %dx%d to %dx%d", SIZE_MIN_WIDTH, SIZE_MIN_HEIGHT,
+                      SIZE_MAX_EDGE, SIZE_MAX_EDGE);
+        break;
+    case OPTION_MAX_FPS:
+        std::snprintf(text, size, "frames a second, more than 0 and up to %.0f", MAX_FPS_LIMIT);
+        break;
+    case OPTION_MSAA:
+        std::snprintf(text, size, "samples a pixel: 2, 4, 8 or %d", MSAA_LIMIT);
+        break;
+    case OPTION_FPS:
+        std::snprintf(text, size, "N or N/D, N and D from 1 to %d", FPS_LIMIT);
+        break;
+    case OPTION_FROM:
+    case OPTION_TO:
+        std::snprintf(text, size, "seconds of show time, from 0 to %.0f", CAPTURE_TIME_LIMIT);
+        break;
+    case OPTION_CAPTURE:
+        std::snprintf(text, size, "a video file, or a folder ending in '/' for PNG frames");
+        break;
+    case OPTION_DATA:
+        std::snprintf(text, size, "the folder that holds data/ and the soundtrack");
+        break;
+    default:
+        text[0] = '\0';
+        break;
+    }
+}
+
+static const char* option_name(int id)
+{
+    for (const option* o = LONG_OPTIONS; o->name; ++o) {
+        if (o->val == id) {
+            return o->name;
+        }
+    }
+    return "";
+}
+
+// One line: the problem, then where the usage is. Always exit_usage.
+static OptionsVerdict refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static OptionsVerdict refuse(const char* format, ...)
+{
+    char problem[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(problem, sizeof problem, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "qorvel-demo: %s; %s\n", problem, HELP_HINT);
+    return OptionsVerdict::exit_usage;
+}
+
+static OptionsVerdict refuse_value(int id, const char* value)
+{
+    char allowed[128];
+    describe_value(id, allowed, sizeof allowed);
+    return refuse("bad --%s '%s' (%s)", option_name(id), value, allowed);
+}
+
+static OptionsVerdict refuse_missing_value(int id)
+{
+    char allowed[128];
+    describe_value(id, allowed, sizeof allowed);
+    return refuse("--%s needs a value (%s)", option_name(id), allowed);
+}
+
+// getopt_long could not take `given`: a value given to an option that takes none (its id
+// in `id`), an abbreviation of more than one option, or an option it does not know.
+static OptionsVerdict refuse_option(const char* given, int id)
+{
+    if (id >= OPTION_WINDOWED) {
+        return refuse("--%s takes no value", option_name(id));
+    }
+    if (given[0] == '-' && given[1] == '-') {
+        const char* name = given + 2;
+        const char* equals = std::strchr(name, '=');
+        const size_t length = equals ? static_cast<size_t>(equals - name) : std::strlen(name);
+        char candidates[256] = "";
+        int matches = 0;
+        for (const option* o = LONG_OPTIONS; o->name; ++o) {
+            if (std::strncmp(o->name, name, length) == 0) {
+                const size_t used = std::strlen(candidates);
+                std::snprintf(candidates + used, sizeof candidates - used, "%s--%s", matches ? ", " : "", o->name);
+                ++matches;
+            }
+        }
+        if (length > 0 && matches > 1) {
+            return refuse("'--%.*s' could be %s", static_cast<int>(length), name, candidates);
+        }
+    }
+    return refuse("unknown option '%s'", given);
+}
+
 OptionsVerdict parse_options(int argc, char** argv)
 {
-    const char* mode_option = nullptr;  // the window mode option given, if any
-    bool to_given = false;              // --to, which applies to a capture only
-    const char* live_only = nullptr;    // an option that applies to live play only
-    // Nothing is printed by getopt itself: every complaint is the one usage line. Parsing
+    int mode_option = 0;             // the window mode option given, if any
+    bool to_given = false;           // --to, which applies to a capture only
+    const char* live_only = nullptr; // an option that applies to live play only
+    // Nothing is printed by getopt itself: every complaint is one line of ours. Parsing
     // stops at the first argument that is not an option ('+'), which is then refused.
     opterr = 0;
     optind = 0;
@@ -206,52 +297,49 @@ OptionsVerdict parse_options(int argc, char** argv)
         if (id == -1) {
             break;
         }
-        const char* given = argv[optind - 1];
         switch (id) {
         case OPTION_WINDOWED:
         case OPTION_FULLSCREEN:
         case OPTION_DESKTOP:
             if (mode_option) {
-                std::fprintf(stderr, "qorvel-demo: %s and %s do not go together; %s\n", mode_option,
-                             given, USAGE);
-                return OptionsVerdict::exit_usage;
+                return refuse("--%s and --%s do not go together", option_name(mode_option), option_name(id));
             }
-            mode_option = given;
+            mode_option = id;
             mode_choice = id == OPTION_WINDOWED     ? ModeChoice::windowed_mode
                           : id == OPTION_FULLSCREEN ? ModeChoice::fullscreen_mode
                                                     : ModeChoice::desktop_mode;
             break;
         case OPTION_SIZE:
             if (!parse_size(optarg)) {
-                return usage_error("bad size (WIDTHxHEIGHT from 320x240 to 8192x8192)", optarg);
+                return refuse_value(id, optarg);
             }
             break;
         case OPTION_MAX_FPS:
             if (!parse_number(optarg, 0.0, true, MAX_FPS_LIMIT, &max_frames_per_second)) {
-                return usage_error("bad frame rate limit (frames a second, above 0, up to 1000)", optarg);
+                return refuse_value(id, optarg);
             }
             live_only = "--max-fps";
             break;
         case OPTION_MSAA:
             if (!parse_msaa(optarg)) {
-                return usage_error("bad sample count (2, 4, 8 or 16)", optarg);
+                return refuse_value(id, optarg);
             }
             break;
         case OPTION_FPS:
             if (!parse_fps(optarg)) {
-                return usage_error("bad frame rate", optarg);
+                return refuse_value(id, optarg);
             }
             break;
         case OPTION_CAPTURE:
             if (optarg[0] == '\0') {
-                return usage_error("missing path after", "--capture");
+                return refuse_missing_value(id);
             }
             capture_path = optarg;
             break;
         case OPTION_FROM:
         case OPTION_TO:
             if (!parse_number(optarg, 0.0, false, CAPTURE_TIME_LIMIT, id == OPTION_FROM ? &capture_from : &capture_to)) {
-                return usage_error("bad time (seconds of show time)", optarg);
+                return refuse_value(id, optarg);
             }
             to_given = to_given || id == OPTION_TO;
             break;
@@ -260,7 +348,7 @@ OptionsVerdict parse_options(int argc, char** argv)
             break;
         case OPTION_DATA:
             if (optarg[0] == '\0') {
-                return usage_error("missing folder after", "--data");
+                return refuse_missing_value(id);
             }
             data_folder = optarg;
             break;
@@ -271,37 +359,32 @@ OptionsVerdict parse_options(int argc, char** argv)
             std::printf("qorvel-demo %s\n", QORVEL_VERSION);
             return OptionsVerdict::exit_success;
         case ':':
-            return usage_error("missing value after", given);
+            return refuse_missing_value(optopt);
         default:
-            return usage_error("unknown option", given);
+            return refuse_option(argv[optind - 1], optopt);
         }
     }
     if (optind < argc) {
-        return usage_error("unexpected argument", argv[optind]);
+        return refuse("unexpected argument '%s' (options begin with --)", argv[optind]);
     }
     if (to_given && !capture_path) {
-        return usage_conflict("--to applies only with --capture");
+        return refuse("--to applies only with --capture");
     }
     // A capture says itself that it has no frame to write; a live show would end at once.
     if (!capture_path && capture_from > SHOW_END_TIME) {
-        std::fprintf(stderr, "qorvel-demo: --from %g lies after the show's end at %.2f s; %s\n", capture_from,
-                     SHOW_END_TIME, USAGE);
-        return OptionsVerdict::exit_usage;
+        return refuse("--from %g lies after the show's end at %.2f s", capture_from, SHOW_END_TIME);
     }
     if (capture_overwrite && !capture_path) {
-        return usage_conflict("--overwrite applies only with --capture");
+        return refuse("--overwrite applies only with --capture");
     }
     if (capture_path && (mode_choice == ModeChoice::fullscreen_mode || mode_choice == ModeChoice::desktop_mode)) {
-        return usage_error("a capture is drawn off screen, not with", mode_option);
+        return refuse("--%s does not go with --capture, which draws off screen", option_name(mode_option));
     }
     if (capture_path && live_only) {
-        std::fprintf(stderr, "qorvel-demo: %s paces live play, not a capture; %s\n", live_only, USAGE);
-        return OptionsVerdict::exit_usage;
+        return refuse("%s paces live play, not a capture", live_only);
     }
     if (capture_to >= 0.0 && capture_to <= capture_from) {
-        std::fprintf(stderr, "qorvel-demo: --to %g does not lie after --from %g; %s\n",
-                     capture_to, capture_from, USAGE);
-        return OptionsVerdict::exit_usage;
+        return refuse("--to %g does not lie after --from %g", capture_to, capture_from);
     }
     return OptionsVerdict::run;
 }

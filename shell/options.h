@@ -30,6 +30,7 @@ constexpr int MSAA_LIMIT = 16;            // largest --msaa
 
 // Reads the options into mode_choice, the window's size (window_width, window_height), the
 // capture settings, the pacing, the multisampling and the fixed-step clock. --help and
-// --version print on stdout (exit_success); a bad option prints one usage line on stderr
+// --version print on stdout (exit_success); a bad option prints one line on stderr naming
+// the problem and, for a bad value, what the option takes, then "see qorvel-demo --help"
 // (exit_usage). Long options take their value as "--size 1920x1080" or "--size=1920x1080".
 OptionsVerdict parse_options(int argc, char** argv);

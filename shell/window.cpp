@@ -2,7 +2,9 @@
 // in a fixed order with a message box for each failure, teardown, the event handler that
 // plays the part of the window procedure, and the perspective projection.
 #include "shell/window.h"
+#include "shell/box_signals.h"
 #include "shell/display_lost.h"
+#include "shell/leave_show.h"
 #include "shell/show_view.h"
 #include "compositing/radial_blur.h"
 #include "music/music.h"
@@ -28,7 +30,7 @@ bool open_declined = false;
 
 static void print_box_text(const char* caption, const char* text)
 {
-    std::fprintf(stderr, "shell: %s: ", caption);
+    std::fprintf(stderr, "window: %s: ", caption);
     for (const char* c = text; *c; ++c) {
         std::fputc(*c == '\n' ? ' ' : *c, stderr);
     }
@@ -53,7 +55,17 @@ static int show_box(const char* text, const char* caption, Uint32 icon,
     const char* x_display = std::getenv("DISPLAY");
     const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
     const bool some_display = (x_display && *x_display) || (wayland_display && *wayland_display);
-    const bool shown = some_display && SDL_ShowMessageBox(&data, &button) == 0;
+    bool shown = false;
+    if (some_display) {
+        begin_box_signals();
+        shown = SDL_ShowMessageBox(&data, &button) == 0;
+        // SIGINT, SIGTERM or SIGHUP while the box was up ends the program as it does
+        // without a box: status 0, whatever the box was asking. A box shown on the way out
+        // just ends, and the way out goes on.
+        if (end_box_signals() != 0 && !leaving_show) {
+            leave_show(0);
+        }
+    }
     // A box that failed, or "answered" by a helper that could not reach the display, may
     // mean the display is gone: then the show ends here.
     end_if_display_lost();
@@ -151,7 +163,7 @@ static void report_multisampling()
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     if (samples < multisample_count) {
-        std::fprintf(stderr, "shell: %dx multisampling is not offered here; drawing with %d samples\n",
+        std::fprintf(stderr, "window: %dx multisampling is not offered here; drawing with %d samples\n",
                      multisample_count, samples);
     }
 }
@@ -207,7 +219,7 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !start_video()) {
         // The box says what failed; the line says why, for whoever reads the terminal.
-        std::fprintf(stderr, "shell: cannot start the video system: %s\n", SDL_GetError());
+        std::fprintf(stderr, "window: cannot start the video system: %s\n", SDL_GetError());
         show_message("Failed To Register The Window Class.", "ERROR", BOX_EXCLAMATION);
         return false;
     }
@@ -263,9 +275,9 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
         main_window = SDL_CreateWindow(title, bounds.x, bounds.y, width, height, flags);
     }
     if (main_window && multisample_count == 0 && samples_asked > 0) {
-        std::fprintf(stderr, "shell: %dx multisampling is not offered here; drawing without it\n", samples_asked);
+        std::fprintf(stderr, "window: %dx multisampling is not offered here; drawing without it\n", samples_asked);
     } else if (main_window && multisample_count < samples_asked) {
-        std::fprintf(stderr, "shell: %dx multisampling is not offered here; drawing with %dx\n",
+        std::fprintf(stderr, "window: %dx multisampling is not offered here; drawing with %dx\n",
                      samples_asked, multisample_count);
     }
     if (!main_window) {

@@ -72,7 +72,9 @@ int virtual_key_code(SDL_Keycode key);
 void post_quit_message(int exit_code);
 
 // Modal boxes without an owner window. A box that cannot be shown writes its text on
-// stderr instead and counts as neither Yes nor No.
+// stderr instead and counts as neither Yes nor No. SIGINT, SIGTERM or SIGHUP while a box is
+// up takes the box down and ends the program through leave_show with status 0, unless the
+// program is on its way out already (then the box counts as neither).
 enum class BoxAnswer { yes, no, other };
 constexpr Uint32 BOX_STOP = SDL_MESSAGEBOX_ERROR;
 constexpr Uint32 BOX_EXCLAMATION = SDL_MESSAGEBOX_WARNING;

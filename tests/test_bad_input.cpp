@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
@@ -125,7 +126,14 @@ TEST(BadMusic, SoundtracksPlayOrLeaveTheShowSilent)
     int refused = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
+        testing::internal::CaptureStderr();
         const int result = start_music(file.c_str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        // The program's own lines only: the decoder's warnings while the mixer opens the
+        // file ("Warning: Xing stream size off by more than 1%", "[src/libmpg123/...]") are
+        // kept off the terminal, and at most one line names the file.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), err.empty() ? 0 : 1) << err;
+        EXPECT_TRUE(err.empty() || (err.rfind("music: ", 0) == 0 && err.find(file) != std::string::npos)) << err;
         if (result == 0) {
             EXPECT_NE(expectation(file), Expect::refused);
             EXPECT_NE(music_stream, nullptr);

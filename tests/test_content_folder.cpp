@@ -96,7 +96,7 @@ TEST_F(ContentFolder, ChoosesTheFolderTheShowRunsIn)
         if (c.entered) {
             EXPECT_EQ(err, "");
         } else {
-            EXPECT_EQ(err.rfind("shell: cannot use ../", 0), 0u) << err;
+            EXPECT_EQ(err.rfind("qorvel-demo: cannot use ../", 0), 0u) << err;
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         }
         ASSERT_EQ(chdir(previous), 0);
@@ -130,7 +130,7 @@ TEST_F(ContentFolder, UserPathKeepsItsMeaningFromTheStartingFolder)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(user_path, c.becomes);
         if (!c.entered) {
-            EXPECT_EQ(err.rfind("shell: path too long: ", 0), 0u) << err.substr(0, 60);
+            EXPECT_EQ(err.rfind("qorvel-demo: path too long: ", 0), 0u) << err.substr(0, 60);
         }
         ASSERT_EQ(chdir(previous), 0);
     }

@@ -1,6 +1,7 @@
 // The soundtrack and the sync log: MP3 tones made here with LAME, played through SDL's disk
 // audio driver (what would reach the speakers lands in a raw file), then measured.
 #include "music/music.h"
+#include "music/mp3_frames.h"
 #include "shell/clock.h"
 #include "shell/content_folder.h"
 
@@ -31,8 +32,9 @@ constexpr double TONE_HZ = 440.0;
 constexpr double TONE_AMPLITUDE = 16384.0;  // half of full scale
 constexpr int OUTPUT_RATE = 44100;          // what start_music opens
 
-// A sine tone, encoded with the LAME tag in its first frame so the decoder knows the exact length.
-Bytes encode_tone(double seconds, int rate, int channels, bool vbr)
+// A sine tone, encoded with the LAME tag in its first frame so the decoder knows the exact
+// length (without it when info_tag is false, as some encoders write files).
+Bytes encode_tone(double seconds, int rate, int channels, bool vbr, bool info_tag = true)
 {
     lame_global_flags* lame = lame_init();
     lame_set_in_samplerate(lame, rate);
@@ -46,6 +48,7 @@ Bytes encode_tone(double seconds, int rate, int channels, bool vbr)
         lame_set_brate(lame, 128);
     }
     lame_set_quality(lame, 7);
+    lame_set_bWriteVbrTag(lame, info_tag ? 1 : 0);
     lame_init_params(lame);
 
     int frames = static_cast<int>(seconds * rate);
@@ -64,7 +67,7 @@ Bytes encode_tone(double seconds, int rate, int channels, bool vbr)
     mp3.resize(static_cast<size_t>(n));
     unsigned char tag[2880];
     size_t tag_size = lame_get_lametag_frame(lame, tag, sizeof tag);
-    if (tag_size > 0 && tag_size <= mp3.size())
+    if (info_tag && tag_size > 0 && tag_size <= mp3.size())
         memcpy(mp3.data(), tag, tag_size);
     lame_close(lame);
     return mp3;
@@ -300,8 +303,15 @@ struct BadInput {
     double min_seconds;    // of sound heard
     double max_seconds;
     bool tone;             // the tone's pitch is heard throughout
-    const char* message;   // the line on stderr before the file's name, or null for none
+    const char* message;   // how the line on stderr begins, the file's name for %s; null for none
 };
+
+// The message with the file's name in place of %s.
+std::string with_file(const std::string& message, const std::string& file)
+{
+    const size_t at = message.find("%s");
+    return message.substr(0, at) + file + message.substr(at + 2);
+}
 
 TEST_F(Music, BadInputsGiveSilenceOrWhatDecodes)
 {
@@ -311,13 +321,13 @@ TEST_F(Music, BadInputsGiveSilenceOrWhatDecodes)
     Bytes noise = random_bytes(600, 7);
     std::copy(noise.begin(), noise.end(), garbled.begin() + static_cast<long>(garbled.size() / 2));
     const BadInput cases[] = {
-        {"missing", false, {}, 1, 0.0, 0.0, false, "music: cannot read "},
-        {"empty", true, {}, 1, 0.0, 0.0, false, "music: cannot decode "},
-        {"random bytes", true, random_bytes(8192, 1), 1, 0.0, 0.0, false, "music: cannot decode "},
-        {"zeros", true, Bytes(8192, 0), 1, 0.0, 0.0, false, "music: cannot decode "},
-        {"ID3 tag only", true, id3v2_tag(512), 1, 0.0, 0.0, false, "music: cannot decode "},
+        {"missing", false, {}, 1, 0.0, 0.0, false, "music: cannot read %s"},
+        {"empty", true, {}, 1, 0.0, 0.0, false, "music: cannot decode %s"},
+        {"random bytes", true, random_bytes(8192, 1), 1, 0.0, 0.0, false, "music: cannot decode %s"},
+        {"zeros", true, Bytes(8192, 0), 1, 0.0, 0.0, false, "music: cannot decode %s"},
+        {"ID3 tag only", true, id3v2_tag(512), 1, 0.0, 0.0, false, "music: cannot decode %s"},
         {"truncated", true, Bytes(tone.begin(), tone.begin() + static_cast<long>(tone.size() / 2)),
-         0, 0.7, 1.2, true, nullptr},
+         0, 0.7, 1.2, true, "music: %s is damaged (cut short: "},
         {"garbage in the middle", true, garbled, 0, 1.5, 2.1, false, nullptr},
         {"mono 22.05 kHz", true, encode_tone(2.0, 22050, 1, false), 0, 1.95, 2.05, true, nullptr},
         {"VBR after a 256 KiB ID3v2 tag", true,
@@ -335,13 +345,13 @@ TEST_F(Music, BadInputsGiveSilenceOrWhatDecodes)
         const int result = start_music(file.c_str());
         const std::string err = testing::internal::GetCapturedStderr();
         // One line of the program's naming the file (SDL's disk driver says a word of its
-        // own), or none when the music plays.
+        // own), or none when the music plays whole.
         std::vector<std::string> lines;
         for (size_t at = err.find("music: "); at != std::string::npos; at = err.find("music: ", at + 1))
             lines.push_back(err.substr(at, err.find('\n', at) - at));
         if (c.message) {
             ASSERT_EQ(lines.size(), 1u) << err;
-            EXPECT_EQ(lines[0].rfind(c.message + file, 0), 0u) << err;
+            EXPECT_EQ(lines[0].rfind(with_file(c.message, file), 0), 0u) << err;
         } else {
             EXPECT_TRUE(lines.empty()) << err;
         }
@@ -363,6 +373,103 @@ TEST_F(Music, BadInputsGiveSilenceOrWhatDecodes)
             EXPECT_NEAR(heard.rms_right, heard.rms_left, 0.05 * heard.rms_left);
         }
     }
+}
+
+// The offset where the last frame of a constant-rate 128 kbit/s, 44.1 kHz stream begins:
+// its frames are 417 or 418 bytes, each starting with the bytes FF FB.
+long last_frame_start(const Bytes& mp3)
+{
+    for (long at = static_cast<long>(mp3.size()) - 418; at < static_cast<long>(mp3.size()) - 416; ++at)
+        if (mp3[static_cast<size_t>(at)] == 0xFF && mp3[static_cast<size_t>(at) + 1] == 0xFB)
+            return at;
+    return -1;
+}
+
+// A stream is cut short when it holds fewer bytes or frames than its Xing/Info header
+// counts, or ends inside a frame; the decoder itself warns only for a cut over 1 %.
+TEST(Mp3Frames, TellAStreamCutShort)
+{
+    const Bytes tone = encode_tone(4.0, 44100, 2, false);
+    const Bytes vbr = encode_tone(4.0, 44100, 2, true);
+    const Bytes untagged = encode_tone(4.0, 44100, 2, false, false);
+    const long tone_size = static_cast<long>(tone.size());
+    auto first = [](const Bytes& b, double share) {
+        return Bytes(b.begin(), b.begin() + static_cast<long>(static_cast<double>(b.size()) * share));
+    };
+    Bytes garbled = tone;
+    const Bytes noise = random_bytes(600, 7);
+    std::copy(noise.begin(), noise.end(), garbled.begin() + tone_size / 2);
+    Bytes id3v1(128, ' ');
+    std::memcpy(id3v1.data(), "TAG", 3);
+    const long untagged_last = last_frame_start(untagged);
+    ASSERT_GT(untagged_last, 0);
+
+    const struct {
+        const char* name;
+        Bytes stream;
+        bool cut_short;
+        long bytes_expected;     // the header's count; 0 when none
+        double seconds_present;  // what the whole frames hold; negative: not known
+    } cases[] = {
+        {"whole", tone, false, tone_size, 4.0},
+        {"half", first(tone, 0.5), true, tone_size, 2.0},
+        {"99.5 %, a cut the decoder does not mention", first(tone, 0.995), true, tone_size, 3.98},
+        {"whole, variable rate", vbr, false, static_cast<long>(vbr.size()), 4.0},
+        {"variable rate, 70 %", first(vbr, 0.7), true, static_cast<long>(vbr.size()), 2.8},
+        {"no header, whole", untagged, false, 0, 4.0},
+        {"no header, cut inside a frame", Bytes(untagged.begin(), untagged.end() - 100), true, 0, 3.98},
+        // Without a header nothing tells a cut between two frames from a shorter stream.
+        {"no header, cut between frames", Bytes(untagged.begin(), untagged.begin() + untagged_last), false, 0, 3.98},
+        {"garbage inside, whole length", garbled, false, tone_size, -1.0},
+        {"an ID3v1 tag after the frames", concat(tone, id3v1), false, tone_size, -1.0},
+        {"random bytes", random_bytes(8192, 3), false, 0, -1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mp3Completeness check = check_mp3_frames(c.stream.data(), static_cast<long>(c.stream.size()));
+        EXPECT_EQ(check.cut_short, c.cut_short);
+        EXPECT_EQ(check.bytes_expected, c.bytes_expected);
+        if (c.seconds_present >= 0.0) {
+            EXPECT_NEAR(check.seconds_present, c.seconds_present, 0.06);
+        } else {
+            EXPECT_LT(check.seconds_present, 0.0);
+        }
+        if (c.bytes_expected > 0) {
+            EXPECT_NEAR(check.seconds_expected, 4.0, 0.06);
+        }
+    }
+}
+
+// The show's own soundtrack cut in half: one line of the program's says so, the decoder's
+// own warning stays off the terminal, and the music plays as far as it decodes.
+TEST_F(Music, ASoundtrackCutInHalfSaysSoAndPlaysWhatDecodes)
+{
+    const std::string whole = read_text(SHOW_FOLDER "/Brem4-192.mp3");
+    ASSERT_GT(whole.size(), 1000000u);
+    const std::string file = path("Brem4-192.mp3");
+    write_file(file, Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(start_music(file.c_str()), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string own;  // every line but SDL's notice that its disk driver is in use
+    for (size_t at = 0, end; at < err.size(); at = end + 1) {
+        end = err.find('\n', at);
+        const std::string line = err.substr(at, end - at);
+        if (line.rfind("CRITICAL: ", 0) != 0)
+            own += line + "\n";
+    }
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "music: %s is damaged (cut short: %zu of %zu bytes); it plays as far as it decodes, 118.6 of 237.3 s\n",
+                  file.c_str(), whole.size() / 2, whole.size());
+    EXPECT_EQ(own, expected);
+
+    ASSERT_TRUE(wait_for_music_end());
+    stop_music(music_stream);
+    // The song is loud from 0.12 s on, so what is heard spans the frames up to the cut,
+    // 118.62 s, less that; the output's own start (silence while the file opens) varies.
+    EXPECT_NEAR(listen(output_samples()).seconds, 118.5, 0.1);
 }
 
 TEST(MusicStop, IsSafeWhenNothingStarted)
@@ -434,11 +541,13 @@ TEST_F(SyncLog, AtExitWritesSyncLogInTheWorkingFolderOnlyAfterATap)
     ASSERT_EQ(chdir(folder.c_str()), 0);
 
     record({});
-    write_sync_log_at_exit();
+    EXPECT_TRUE(write_sync_log_at_exit());
     EXPECT_FALSE(std::filesystem::exists(SYNC_LOG_FILE_NAME));
 
     record({3.0f});
-    write_sync_log_at_exit();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(write_sync_log_at_exit());
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_text(SYNC_LOG_FILE_NAME),
               "Syncronisation Log:\n-------------------\nTick: 0: 3.000000 seconds.\n");
     ASSERT_EQ(chdir(previous), 0);
@@ -464,8 +573,8 @@ TEST_F(SyncLog, AtExitWritesToTheStartingFolderElseTheStateFolder)
         std::snprintf(start_folder, sizeof start_folder, "%s", c.start.c_str());
         record({1.5f});
         testing::internal::CaptureStderr();
-        write_sync_log_at_exit();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "music: sync log written to " + c.log + "\n");
+        EXPECT_TRUE(write_sync_log_at_exit());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "sync: log written to " + c.log + "\n");
         EXPECT_EQ(read_text(c.log), "Syncronisation Log:\n-------------------\nTick: 0: 1.500000 seconds.\n");
         std::filesystem::remove(c.log);
     }
@@ -473,12 +582,47 @@ TEST_F(SyncLog, AtExitWritesToTheStartingFolderElseTheStateFolder)
     saved_state ? setenv("XDG_STATE_HOME", saved_state_text.c_str(), 1) : unsetenv("XDG_STATE_HOME");
 }
 
-// A plain test: the child that dies would never tidy up a fixture's folder.
-TEST(SyncLogFailure, UncreatableLogEndsTheProcessWithStatus1)
+// When neither folder takes the log, one line says why and the log itself follows on
+// stderr, the same lines the file would hold; the caller is told, and nothing is left
+// half written.
+TEST_F(SyncLog, AtExitWithNoFolderToTakeItPutsTheLogOnStderr)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(write_sync_log("/tmp/qorvel-no-such-folder/sync.log"), ::testing::ExitedWithCode(1),
-                "music: cannot create /tmp/qorvel-no-such-folder/sync.log: No such file or directory");
+    const char* saved_state = std::getenv("XDG_STATE_HOME");
+    const std::string saved_state_text = saved_state ? saved_state : "";
+    std::ofstream(folder + "/a file");
+    std::filesystem::create_directories(folder + "/state/qorvel-demo/sync.log");
+    const struct {
+        std::string state;  // $XDG_STATE_HOME
+        std::string why;    // the line's reason
+    } cases[] = {
+        {folder + "/a file/state",
+         "cannot create " + folder + "/gone/sync.log (No such file or directory), and no state folder could be made"},
+        {folder + "/state", "cannot create " + folder + "/gone/sync.log (No such file or directory), and cannot create " +
+                                folder + "/state/qorvel-demo/sync.log (Is a directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        setenv("XDG_STATE_HOME", c.state.c_str(), 1);
+        std::snprintf(start_folder, sizeof start_folder, "%s/gone", folder.c_str());
+        record({1.5f, 20.25f});
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(write_sync_log_at_exit());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "sync: " + c.why + "; the log follows\n"
+                  "Syncronisation Log:\n-------------------\nTick: 0: 1.500000 seconds.\nTick: 1: 20.250000 seconds.\n");
+    }
+    EXPECT_EQ(std::filesystem::is_directory(folder + "/state/qorvel-demo/sync.log"), true);
+    start_folder[0] = '\0';
+    saved_state ? setenv("XDG_STATE_HOME", saved_state_text.c_str(), 1) : unsetenv("XDG_STATE_HOME");
+}
+
+TEST_F(SyncLog, UncreatableLogIsOneLineAndAFailure)
+{
+    record({1.0f});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write_sync_log((folder + "/gone/sync.log").c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "sync: cannot create " + folder + "/gone/sync.log (No such file or directory)\n");
 }
 
 }  // namespace

@@ -464,7 +464,7 @@ TEST_F(ShellTest, F1ToARefusedModeLosesTheWindow)
     push_key(SDL_KEYDOWN, SDLK_F1);
     EXPECT_EQ(run_until_frame_pass(&exit_code), PassResult::window_lost);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("shell: ERROR: Program Will Now Close."), std::string::npos) << err;
+    EXPECT_NE(err.find("window: ERROR: Program Will Now Close."), std::string::npos) << err;
     EXPECT_EQ(main_window, nullptr);
     EXPECT_EQ(gl_context, nullptr);
 }
@@ -478,13 +478,13 @@ TEST(OpenWindowFailure, ReportsAndLeavesNothingOpen)
         bool fullscreen;
         std::vector<std::string> messages;
     } cases[] = {
-        {"no_such_driver", false, {"shell: ERROR: Failed To Register The Window Class."}},
-        {"dummy", false, {"shell: ERROR: Window Creation Error."}},
+        {"no_such_driver", false, {"window: ERROR: Failed To Register The Window Class."}},
+        {"dummy", false, {"window: ERROR: Window Creation Error."}},
         // The offscreen display has no 640x480 mode, and the question gets no answer.
         {"offscreen", true,
-         {"shell: Tesk GL: The Requested Fullscreen Mode Is Not Supported By Your Video Card. "
+         {"window: Tesk GL: The Requested Fullscreen Mode Is Not Supported By Your Video Card. "
           "Use Windowed Mode Instead?",
-          "shell: ERROR: Program Will Now Close."}},
+          "window: ERROR: Program Will Now Close."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver);
@@ -548,6 +548,17 @@ TEST(RealClock, StartsAtZeroAndFollowsTheCounter)
     EXPECT_GE(demo_time, 0.015f);
 }
 
+// A refused command line gets one line that names the problem and points to --help,
+// without the whole usage, which would bury it.
+static void expect_one_short_complaint(const std::string& err)
+{
+    const std::string hint = "; see qorvel-demo --help\n";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("qorvel-demo: ", 0), 0u) << err;
+    EXPECT_TRUE(err.size() > hint.size() && err.compare(err.size() - hint.size(), hint.size(), hint) == 0) << err;
+    EXPECT_LE(err.size(), 120u) << err;
+}
+
 TEST(Options, ParsesTheCommandLine)
 {
     const struct {
@@ -601,8 +612,7 @@ TEST(Options, ParsesTheCommandLine)
             EXPECT_EQ(fixed_step_ticks, c.ticks);
         }
         if (verdict == OptionsVerdict::exit_usage) {
-            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-            EXPECT_NE(err.find("usage: qorvel-demo"), std::string::npos) << err;
+            expect_one_short_complaint(err);
         } else {
             EXPECT_EQ(err, "");
         }
@@ -613,7 +623,7 @@ TEST(Options, ParsesTheCommandLine)
 }
 
 // Size, pacing and multisampling: each value in both spellings, and every bad one refused
-// with one usage line.
+// with one short line.
 TEST(Options, SizePacingAndMultisampling)
 {
     const struct {
@@ -675,8 +685,7 @@ TEST(Options, SizePacingAndMultisampling)
             EXPECT_EQ(multisample_count, c.samples);
             EXPECT_EQ(err, "");
         } else {
-            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-            EXPECT_NE(err.find("usage: qorvel-demo"), std::string::npos) << err;
+            expect_one_short_complaint(err);
         }
     }
     window_width = 640;
@@ -685,6 +694,66 @@ TEST(Options, SizePacingAndMultisampling)
     multisample_count = 0;
     capture_path = nullptr;
     mode_choice = ModeChoice::ask_user;
+}
+
+// Each kind of complaint, word for word: a bad value names what the option takes, with its
+// range.
+TEST(Options, EachComplaintNamesTheProblemAndWhatTheOptionTakes)
+{
+    const struct {
+        std::vector<const char*> args;
+        const char* problem;  // the line between "qorvel-demo: " and "; see qorvel-demo --help"
+    } cases[] = {
+        {{"--size", "10x10"}, "bad --size '10x10' (WIDTHxHEIGHT from 320x240 to 8192x8192)"},
+        {{"--fps", "0"}, "bad --fps '0' (N or N/D, N and D from 1 to 1000000)"},
+        {{"--fps=30/0"}, "bad --fps '30/0' (N or N/D, N and D from 1 to 1000000)"},
+        {{"--max-fps", "0"}, "bad --max-fps '0' (frames a second, more than 0 and up to 1000)"},
+        {{"--msaa", "3"}, "bad --msaa '3' (samples a pixel: 2, 4, 8 or 16)"},
+        {{"--from", "-1"}, "bad --from '-1' (seconds of show time, from 0 to 1000000)"},
+        {{"--capture", "a.mp4", "--to", "nan"}, "bad --to 'nan' (seconds of show time, from 0 to 1000000)"},
+        {{"--size"}, "--size needs a value (WIDTHxHEIGHT from 320x240 to 8192x8192)"},
+        {{"--windowed", "--from"}, "--from needs a value (seconds of show time, from 0 to 1000000)"},
+        {{"--capture", ""}, "--capture needs a value (a video file, or a folder ending in '/' for PNG frames)"},
+        {{"--data", ""}, "--data needs a value (the folder that holds data/ and the soundtrack)"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--windowed=yes"}, "--windowed takes no value"},
+        {{"--f"}, "'--f' could be --fullscreen, --fps, --from"},
+        {{"windowed"}, "unexpected argument 'windowed' (options begin with --)"},
+        {{"--windowed", "--desktop"}, "--windowed and --desktop do not go together"},
+        {{"--from", "300"}, "--from 300 lies after the show's end at 237.12 s"},
+        {{"--to", "3"}, "--to applies only with --capture"},
+        {{"--overwrite"}, "--overwrite applies only with --capture"},
+        {{"--capture", "a.mp4", "--desktop"}, "--desktop does not go with --capture, which draws off screen"},
+        {{"--max-fps", "60", "--capture", "a.mp4"}, "--max-fps paces live play, not a capture"},
+        {{"--capture", "a.mp4", "--from", "2", "--to", "2"}, "--to 2 does not lie after --from 2"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        mode_choice = ModeChoice::ask_user;
+        capture_path = nullptr;
+        capture_from = 0.0;
+        capture_to = -1.0;
+        capture_overwrite = false;
+        max_frames_per_second = 0.0;
+        testing::internal::CaptureStderr();
+        const OptionsVerdict verdict = parse_args(c.args, &joined);
+        SCOPED_TRACE(joined);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(verdict, OptionsVerdict::exit_usage);
+        EXPECT_EQ(err, std::string("qorvel-demo: ") + c.problem + "; see qorvel-demo --help\n");
+    }
+    mode_choice = ModeChoice::ask_user;
+    capture_path = nullptr;
+    capture_from = 0.0;
+    capture_to = -1.0;
+    capture_overwrite = false;
+    max_frames_per_second = 0.0;
+    data_folder = nullptr;
+    window_width = 640;
+    window_height = 480;
+    fixed_step_rate = 0;
+    fixed_step_ticks = 1;
 }
 
 TEST(DemoMain, BadOptionExitsWithStatusTwoAndOpensNothing)

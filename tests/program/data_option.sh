@@ -34,7 +34,7 @@ for data in "$work/missing" ../missing "$work/a_file"; do
   run "$work/start" --data "$data" --capture out.mp4 --to 1
   [ "$status" = 2 ] || fail "--data $data: status $status, not 2"
   [ "$(tr '\r' '\n' <"$work/err" | grep -c .)" = 1 ] || fail "--data $data: not one line on stderr"
-  grep -q "^shell: cannot use $data as the content folder: " "$work/err" || fail "--data $data: $(cat "$work/err")"
+  grep -q "^qorvel-demo: cannot use $data as the content folder: " "$work/err" || fail "--data $data: $(cat "$work/err")"
   [ -z "$(ls -A "$work/start")" ] || fail "--data $data: left $(ls -A "$work/start")"
 done
 echo "ok: a missing folder or a file after --data: one line, status 2"

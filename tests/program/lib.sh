@@ -170,6 +170,17 @@ start_demo() {
   demo_pid=$spawned_pid
 }
 
+# start_demo_read_only ARGS...: as start_demo, with the working folder read-only: a
+# read-only bind mount in a private mount namespace (the tests run as root, who may write
+# into any folder whatever its mode). The program's pid is still demo_pid: each wrapper
+# replaces itself with the next.
+start_demo_read_only() {
+  mkdir -p "$work/show"
+  spawn "$work/show" "$work/demo.log" unshare --mount --propagation private sh -c \
+    'mount --bind -o ro "$1" "$1" && cd "$1" && shift && exec "$@"' sh "$work/show" "$DEMO" --data . "$@"
+  demo_pid=$spawned_pid
+}
+
 # wait_demo_exit [SECONDS]: waits (up to SECONDS, 10 by default) for the program to end and
 # sets demo_status to its exit status. Not inside $(...): only this shell can wait for its
 # own child.

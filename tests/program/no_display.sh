@@ -32,12 +32,12 @@ while IFS='|' read -r variables options expected; do
     fail "$variables $options: the output is not the one line '$expected'"
   echo "ok: $variables $options: status 3, '$expected'"
 done <<EOF
--|--windowed|shell: no display: DISPLAY is not set; $HINT
--||shell: no display: DISPLAY is not set; $HINT
--|--fullscreen|shell: no display: DISPLAY is not set; $HINT
-SDL_VIDEODRIVER=x11|--windowed|shell: no display: DISPLAY is not set; $HINT
-DISPLAY=:9999||shell: no display: cannot open display :9999; $HINT
-WAYLAND_DISPLAY=qorvel-no-compositor|--windowed|shell: no display: no Wayland compositor at WAYLAND_DISPLAY=qorvel-no-compositor and DISPLAY is not set; $HINT
+-|--windowed|window: no display: DISPLAY is not set; $HINT
+-||window: no display: DISPLAY is not set; $HINT
+-|--fullscreen|window: no display: DISPLAY is not set; $HINT
+SDL_VIDEODRIVER=x11|--windowed|window: no display: DISPLAY is not set; $HINT
+DISPLAY=:9999||window: no display: cannot open display :9999; $HINT
+WAYLAND_DISPLAY=qorvel-no-compositor|--windowed|window: no display: no Wayland compositor at WAYLAND_DISPLAY=qorvel-no-compositor and DISPLAY is not set; $HINT
 EOF
 
 # A display without GL: the window cannot be made; the box says so.
@@ -54,6 +54,6 @@ echo "ok: an X server without GLX: the box \"ERROR\" was shown and answered, sta
 start_with SDL_VIDEODRIVER=dummy "--windowed"
 wait_demo_exit 10
 [ "$demo_status" = 3 ] || fail "dummy driver: exit status $demo_status, not 3"
-[ "$(cat "$work/demo.log")" = "shell: ERROR: Window Creation Error." ] ||
+[ "$(cat "$work/demo.log")" = "window: ERROR: Window Creation Error." ] ||
   fail "dummy driver: the output is not the box's text alone"
-echo "ok: SDL's dummy video driver: 'shell: ERROR: Window Creation Error.', status 3"
+echo "ok: SDL's dummy video driver: 'window: ERROR: Window Creation Error.', status 3"

@@ -18,9 +18,9 @@ count() {
   grep -c "$1" "$work/demo.log"
 }
 
-# music_lines: the music's lines about sound (not the one saying where the sync log went).
+# music_lines: the music's lines (the sync log's line has a prefix of its own).
 music_lines() {
-  grep '^music: ' "$work/demo.log" | grep -vc '^music: sync log written to '
+  grep -c '^music: ' "$work/demo.log"
 }
 
 # --- No sound device: one line in three start-ups ---

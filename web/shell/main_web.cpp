@@ -161,7 +161,7 @@ bool parse_arguments(int argc, char** argv)
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr, "shell: usage: ?fps=N[/D]&shots=F,F&only=shots&check=gl&off=BRIDGE[@F[-T]]&finish=1 (bad %s %s)\n",
+            std::fprintf(stderr, "web: usage: ?fps=N[/D]&shots=F,F&only=shots&check=gl&off=BRIDGE[@F[-T]]&finish=1 (bad %s %s)\n",
                          option, value);
             return false;
         }
@@ -335,7 +335,7 @@ int main(int argc, char** argv)
     }
     switch_bridges(0);
     if (!web_page_create_context()) {
-        std::fprintf(stderr, "shell: this browser offers no WebGL\n");
+        std::fprintf(stderr, "window: this browser offers no WebGL\n");
         web_page_show_ended(3, "");
         return 3;
     }

@@ -111,7 +111,7 @@ void platform_leave_show(int status)
             log_written = std::fclose(file) == 0;
         }
         if (!log_written) {
-            std::fprintf(stderr, "music: cannot write the sync log\n");
+            std::fprintf(stderr, "sync: cannot write the log\n");
         }
     }
     web_page_show_ended(status, log_written ? SYNC_LOG_PAGE_FILE : "");

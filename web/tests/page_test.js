@@ -373,7 +373,7 @@ async function runFlow() {
   expect(logProblems.length === 0 && times.every((t) => t > 0 && t <= shown + 1),
     `the sync log holds the 3 taps in the desktop's format (${times.join(', ')} s)${logProblems.length ? ': ' + logProblems.join('; ') : ''}`);
   const complaints = (end.lines + '\n' + session.lines.join('\n')).split('\n')
-    .filter((l) => /music:|textures:|shell:|GL error|exception/.test(l) && !/sync log offered/.test(l));
+    .filter((l) => /music:|textures:|window:|sync:|effects:|GL error|exception/.test(l) && !/sync: log offered/.test(l));
   expect(complaints.length === 0, 'no complaint on the console' + (complaints.length ? ': ' + [...new Set(complaints)].join(' | ') : ''));
   await browser.close(session);
 
