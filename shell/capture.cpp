@@ -152,21 +152,26 @@ void take_capture_frame()
 // --- PNG frames ---------------------------------------------------------------------------
 
 // Creates the folder and its missing parents, like mkdir -p; the folder's path ends in '/'.
+// When it cannot be had, the cause named is the system's answer to the first mkdir that
+// failed (a folder the user may not write: "Permission denied"), not what follows from it.
 static bool make_folder(const char* folder)
 {
     char partial[CAPTURE_PATH_CAPACITY];
     std::snprintf(partial, sizeof partial, "%s", folder);
+    int first_failure = 0;
     for (char* c = partial + 1; *c; ++c) {
         if (*c == '/') {
             *c = '\0';
-            mkdir(partial, 0777);
+            if (mkdir(partial, 0777) != 0 && errno != EEXIST && first_failure == 0) {
+                first_failure = errno;
+            }
             *c = '/';
         }
     }
     struct stat info {};
     const char* problem = nullptr;
     if (stat(folder, &info) != 0 || access(folder, W_OK | X_OK) != 0) {
-        problem = std::strerror(errno);
+        problem = std::strerror(first_failure != 0 ? first_failure : errno);
     } else if (!S_ISDIR(info.st_mode)) {
         problem = "not a folder";
     }
@@ -231,13 +236,14 @@ static bool check_video_request()
             return false;
         }
     }
-    std::snprintf(temp_path, sizeof temp_path, "%s.partial", capture_path);
-    FILE* probe = std::fopen(temp_path, "wb");
-    if (!probe) {
+    // The video's own temporary file, made now so that a place that cannot be written is
+    // known before the long set-up; ffmpeg writes it over.
+    const int probe = make_partial_file(capture_path, temp_path, sizeof temp_path);
+    if (probe < 0) {
         std::fprintf(stderr, "capture: cannot write %s: %s\n", capture_path, std::strerror(errno));
         return false;
     }
-    std::fclose(probe);
+    close(probe);
     capture_with_music = access(MUSIC_FILE_NAME, R_OK) == 0;
     if (!capture_with_music) {
         std::fprintf(stderr, "capture: no %s in this folder; the video has no sound\n", MUSIC_FILE_NAME);
@@ -250,8 +256,8 @@ static bool check_video_request()
 static bool check_capture_request()
 {
     const size_t path_length = std::strlen(capture_path);
-    // Room for "frame_NNNNNN.png.partial" after a folder, ".partial" after a video.
-    if (path_length + 32 >= CAPTURE_PATH_CAPACITY) {
+    // Room for "frame_NNNNNN.png.XXXXXX.partial" after a folder, ".XXXXXX.partial" after a video.
+    if (path_length + 48 >= CAPTURE_PATH_CAPACITY) {
         std::fprintf(stderr, "capture: path too long: %s\n", capture_path);
         return false;
     }
@@ -323,23 +329,65 @@ static bool capture_frames()
     return true;
 }
 
+// "1 frame", "2 frames".
+static const char* frames_word(int64_t count)
+{
+    return count == 1 ? "frame" : "frames";
+}
+
+// Removes the video's temporary file; one that cannot be removed is named in `left` for the
+// line that follows.
+static void give_up_video_file(char* left, size_t capacity)
+{
+    const int error = remove_partial_file(temp_path);
+    if (error != 0) {
+        std::snprintf(left, capacity, "%s (cannot remove it: %s)", temp_path, std::strerror(error));
+    }
+}
+
 // A capture that could not finish: the encoder ended (killed when a signal stopped the
 // capture), a video's temporary file removed, and the one line of the failure
-// (capture_failure.h). Its exit status.
+// (capture_failure.h), naming any temporary file that could not be removed. Its exit status.
 static int fail_capture()
 {
     const bool video = capture_container != VideoContainer::none;
+    char left[CAPTURE_PATH_CAPACITY + 256] = "";
     if (video) {
         // ffmpeg's own end, noted first, says why it stopped taking frames.
         finish_encoder(capture_stop_signal() != 0);
-        std::remove(temp_path);
+        give_up_video_file(left, sizeof left);
+    } else {
+        std::snprintf(left, sizeof left, "%s", frame_writer_left_behind());
     }
     if (frame_writer_problem()[0] != '\0') {
         note_capture_problem("%s", frame_writer_problem());
     }
     // Frames are written in order from the first: the frame reached is the first not written.
     const int64_t reached = frame_drawing < capture_first ? frame_drawing : capture_first + frames_written();
-    return report_capture_failure(capture_path, video, capture_first, reached, capture_end);
+    return report_capture_failure(capture_path, video, capture_first, reached, capture_end, left);
+}
+
+// A finished video given its final name: never over a file that appeared while the capture
+// ran (another capture of the same name finished first) unless --overwrite. The exit status:
+// 0 when the video is under its name, else after one line. The video is whole by then, so
+// it stays under its temporary name, which the line gives, rather than being thrown away.
+static int publish_video()
+{
+    const int error = publish_file(temp_path, capture_path, capture_overwrite);
+    if (error == EEXIST) {
+        const int64_t count = capture_end - capture_first;
+        std::fprintf(stderr, "capture: %s appeared while this capture ran and is left as it is; this "
+                     "capture's video (%lld %s) is %s (--overwrite replaces the file)\n", capture_path,
+                     static_cast<long long>(count), frames_word(count), temp_path);
+        return CAPTURE_FAILURE_STATUS;
+    }
+    if (error != 0) {
+        note_capture_problem("cannot write %s: %s", capture_path, std::strerror(error));
+        char left[CAPTURE_PATH_CAPACITY + 64];
+        std::snprintf(left, sizeof left, "%s, which holds the whole video", temp_path);
+        return report_capture_failure(capture_path, true, capture_first, capture_end, capture_end, left);
+    }
+    return 0;
 }
 
 // After the frames: the writer ended, a finished video gets its encoder finished and its final
@@ -356,13 +404,14 @@ static int finish_capture(bool frames_drawn)
         if (!finish_encoder(false) || capture_stop_signal() != 0) {
             return fail_capture();
         }
-        if (std::rename(temp_path, capture_path) != 0) {
-            note_capture_problem("cannot write %s: %s", capture_path, std::strerror(errno));
-            return fail_capture();
+        const int status = publish_video();
+        if (status != 0) {
+            return status;
         }
     }
-    std::fprintf(stderr, "capture: wrote %lld frames of %dx%d at %lld/%lld per second, show time %.3f to %.3f s, to %s\n",
-                 static_cast<long long>(capture_end - capture_first), capture_width, capture_height,
+    const int64_t count = capture_end - capture_first;
+    std::fprintf(stderr, "capture: wrote %lld %s of %dx%d at %lld/%lld per second, show time %.3f to %.3f s, to %s\n",
+                 static_cast<long long>(count), frames_word(count), capture_width, capture_height,
                  static_cast<long long>(fixed_step_rate), static_cast<long long>(fixed_step_ticks),
                  capture_frame_time(capture_first), capture_frame_time(capture_end - 1), capture_path);
     return 0;
@@ -379,10 +428,10 @@ static bool start_capture()
                                         capture_height, capture_frame_time(capture_first),
                                         capture_frame_time(capture_end) - capture_frame_time(capture_first),
                                         capture_with_music, &encoder_fd));
-    ok = ok && start_frame_writer(capture_width, capture_height, encoder_fd, capture_path);
+    ok = ok && start_frame_writer(capture_width, capture_height, encoder_fd, capture_path, capture_overwrite);
     if (!ok && video) {
         finish_encoder(true);
-        std::remove(temp_path);
+        remove_partial_file(temp_path);
     }
     return ok;
 }

@@ -95,7 +95,8 @@ void note_encoder_end(int wait_status)
                          message[0] ? ": " : "", message);
 }
 
-int report_capture_failure(const char* path, bool video, int64_t first, int64_t reached, int64_t end)
+int report_capture_failure(const char* path, bool video, int64_t first, int64_t reached, int64_t end,
+                           const char* left_behind)
 {
     const int signal_number = stop_signal;
     char cause[PROBLEM_CAPACITY];
@@ -111,12 +112,18 @@ int report_capture_failure(const char* path, bool video, int64_t first, int64_t 
     std::fprintf(stderr, "capture: %s; stopped at frame %lld of %lld (show time %.3f s); ", cause,
                  static_cast<long long>(reached), static_cast<long long>(end), capture_frame_time(reached));
     if (video) {
-        std::fprintf(stderr, "%s not written\n", path);
+        std::fprintf(stderr, "%s not written", path);
+    } else if (written == 1) {
+        std::fprintf(stderr, "1 frame written to %s (frame_%06lld.png)", path, static_cast<long long>(first));
     } else if (written > 0) {
-        std::fprintf(stderr, "%lld frames written to %s (frame_%06lld.png to frame_%06lld.png)\n", written, path,
+        std::fprintf(stderr, "%lld frames written to %s (frame_%06lld.png to frame_%06lld.png)", written, path,
                      static_cast<long long>(first), static_cast<long long>(reached - 1));
     } else {
-        std::fprintf(stderr, "no frame written to %s\n", path);
+        std::fprintf(stderr, "no frame written to %s", path);
     }
+    if (left_behind && left_behind[0] != '\0') {
+        std::fprintf(stderr, "; left behind: %s", left_behind);
+    }
+    std::fputc('\n', stderr);
     return signal_number != 0 ? 128 + signal_number : CAPTURE_FAILURE_STATUS;
 }

@@ -26,6 +26,8 @@ void note_encoder_end(int wait_status);
 // The one line of a capture that did not finish: the signal that stopped it or the first
 // problem noted, the frame it stopped at (frames 0 to end - 1 are drawn, those from `first`
 // on written; `reached` had not been written), and what is left: nothing under a video's
-// name, or the PNG frames written so far. Returns the exit status: 128 + the signal, or
+// name, or the PNG frames written so far, and `left_behind`, a temporary file that could not
+// be removed with the reason (empty: none). Returns the exit status: 128 + the signal, or
 // CAPTURE_FAILURE_STATUS.
-int report_capture_failure(const char* path, bool video, int64_t first, int64_t reached, int64_t end);
+int report_capture_failure(const char* path, bool video, int64_t first, int64_t reached, int64_t end,
+                           const char* left_behind);

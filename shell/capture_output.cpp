@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 extern char** environ;
 
@@ -42,6 +44,80 @@ VideoContainer container_for(const char* path)
         }
     }
     return VideoContainer::none;
+}
+
+// --- Temporary files and final names -----------------------------------------------------
+
+constexpr int PARTIAL_NAME_TRIES = 100;  // names tried before giving up on a crowded folder
+
+int make_partial_file(const char* final_path, char* temp, size_t capacity)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < PARTIAL_NAME_TRIES; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+            // No entropy yet (early boot): the process, the time and the attempt differ
+            // enough, and O_EXCL catches a clash anyway.
+            timespec now {};
+            clock_gettime(CLOCK_REALTIME, &now);
+            uint64_t mix = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                           static_cast<uint64_t>(attempt);
+            for (unsigned char& r : random) {
+                mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+                r = static_cast<unsigned char>(mix >> 56);
+            }
+        }
+        char name[7];
+        for (int i = 0; i < 6; ++i) {
+            name[i] = letters[random[i] % (sizeof letters - 1)];
+        }
+        name[6] = '\0';
+        const int length = std::snprintf(temp, capacity, "%s.%s.partial", final_path, name);
+        if (length < 0 || static_cast<size_t>(length) >= capacity) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        // O_EXCL: a name another capture took is never shared.
+        const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int publish_file(const char* temp, const char* final_path, bool replace)
+{
+    if (replace) {
+        return std::rename(temp, final_path) == 0 ? 0 : errno;
+    }
+    // The check at the start is long past: another capture may have finished the same name
+    // meanwhile, and the kernel alone can refuse to replace it.
+    if (renameat2(AT_FDCWD, temp, AT_FDCWD, final_path, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system without RENAME_NOREPLACE: a hard link is made only where nothing is.
+    if (link(temp, final_path) == 0) {
+        unlink(temp);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP) {
+        return errno;
+    }
+    // Nor hard links (FAT): the narrowest window there is.
+    if (access(final_path, F_OK) == 0) {
+        return EEXIST;
+    }
+    return std::rename(temp, final_path) == 0 ? 0 : errno;
+}
+
+int remove_partial_file(const char* temp)
+{
+    return unlink(temp) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 // --- Reading frames back ------------------------------------------------------------------
@@ -183,6 +259,7 @@ static int write_width = 0;
 static int write_height = 0;
 static int write_fd = -1;                  // ffmpeg's pipe, or -1 for PNG files
 static const char* write_folder = nullptr; // PNG files go here, path ending in '/'
+static bool replace_frames = false;        // a frame file that exists may be replaced
 static pthread_t writer;
 static bool writer_running = false;
 
@@ -196,6 +273,7 @@ static bool abandon_frames = false;  // ... and what is left need not be written
 static bool write_failed = false;
 static int64_t written_count = 0;
 static char write_problem[PROBLEM_CAPACITY];
+static char write_left_behind[PROBLEM_CAPACITY];  // a frame's temporary file not removed
 
 constexpr int PNG_COMPRESSION_LEVEL = 3;  // zlib level: most of the size gain, little time
 
@@ -238,15 +316,10 @@ static bool encode_png(FILE* file, const unsigned char* rgb, int width, int heig
     return true;
 }
 
-// write_png without printing: false with one line in `problem`.
-static bool save_png(const char* path, const unsigned char* rgb, int width, int height,
-                     char* problem, size_t problem_size)
+// Writes the PNG into `file`, which it closes; false with one line in `problem` naming `path`.
+static bool save_png_to(FILE* file, const char* path, const unsigned char* rgb, int width, int height,
+                        char* problem, size_t problem_size)
 {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        std::snprintf(problem, problem_size, "cannot write %s: %s", path, std::strerror(errno));
-        return false;
-    }
     bool ok = encode_png(file, rgb, width, height);
     // A full disk shows up only when the buffered bytes go out.
     ok = ok && std::fflush(file) == 0 && !std::ferror(file);
@@ -260,6 +333,18 @@ static bool save_png(const char* path, const unsigned char* rgb, int width, int 
     return ok;
 }
 
+// write_png without printing: false with one line in `problem`.
+static bool save_png(const char* path, const unsigned char* rgb, int width, int height,
+                     char* problem, size_t problem_size)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        std::snprintf(problem, problem_size, "cannot write %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    return save_png_to(file, path, rgb, width, height, problem, problem_size);
+}
+
 bool write_png(const char* path, const unsigned char* rgb, int width, int height)
 {
     char problem[PROBLEM_CAPACITY];
@@ -271,22 +356,50 @@ bool write_png(const char* path, const unsigned char* rgb, int width, int height
     return true;
 }
 
-// Each frame goes to a temporary name first, so that a frame file that exists is whole.
+// Removes a frame's temporary file given up; one that stays is named for the report.
+static void give_up_frame_file(const char* temp)
+{
+    const int error = remove_partial_file(temp);
+    if (error != 0) {
+        std::snprintf(write_left_behind, sizeof write_left_behind, "%s (cannot remove it: %s)", temp,
+                      std::strerror(error));
+    }
+}
+
+// Each frame goes to a temporary name of its own first, so that a frame file that exists is
+// whole, and two captures into one folder never write into the same file.
 static bool write_numbered_frame(const WriteSlot& slot, char* problem, size_t problem_size)
 {
     static char frame_path[CAPTURE_PATH_CAPACITY + 32];
     static char temp_path[CAPTURE_PATH_CAPACITY + 48];
     std::snprintf(frame_path, sizeof frame_path, "%sframe_%06lld.png", write_folder,
                   static_cast<long long>(slot.frame));
-    std::snprintf(temp_path, sizeof temp_path, "%s.partial", frame_path);
-    errno = 0;
-    if (!save_png(temp_path, slot.rgb, write_width, write_height, problem, problem_size)) {
-        std::remove(temp_path);
+    const int fd = make_partial_file(frame_path, temp_path, sizeof temp_path);
+    if (fd < 0) {
+        std::snprintf(problem, problem_size, "cannot write %s: %s", frame_path, std::strerror(errno));
         return false;
     }
-    if (std::rename(temp_path, frame_path) != 0) {
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
         std::snprintf(problem, problem_size, "cannot write %s: %s", frame_path, std::strerror(errno));
-        std::remove(temp_path);
+        close(fd);
+        give_up_frame_file(temp_path);
+        return false;
+    }
+    errno = 0;
+    if (!save_png_to(file, frame_path, slot.rgb, write_width, write_height, problem, problem_size)) {
+        give_up_frame_file(temp_path);
+        return false;
+    }
+    const int error = publish_file(temp_path, frame_path, replace_frames);
+    if (error == EEXIST) {
+        std::snprintf(problem, problem_size, "%s appeared while this capture ran (another capture into "
+                      "the same folder?); --overwrite replaces frames", frame_path);
+    } else if (error != 0) {
+        std::snprintf(problem, problem_size, "cannot write %s: %s", frame_path, std::strerror(error));
+    }
+    if (error != 0) {
+        give_up_frame_file(temp_path);
         return false;
     }
     return true;
@@ -357,12 +470,13 @@ static void* run_writer(void*)
     }
 }
 
-bool start_frame_writer(int width, int height, int encoder_fd, const char* folder)
+bool start_frame_writer(int width, int height, int encoder_fd, const char* folder, bool replace)
 {
     write_width = width;
     write_height = height;
     write_fd = encoder_fd;
     write_folder = folder;
+    replace_frames = replace;
     slots_full = 0;
     next_fill = 0;
     no_more_frames = false;
@@ -370,6 +484,7 @@ bool start_frame_writer(int width, int height, int encoder_fd, const char* folde
     write_failed = false;
     written_count = 0;
     write_problem[0] = '\0';
+    write_left_behind[0] = '\0';
     const size_t bytes = static_cast<size_t>(width) * height * 3;
     for (WriteSlot& slot : write_slots) {
         std::free(slot.rgb);
@@ -441,6 +556,11 @@ int64_t frames_written()
 const char* frame_writer_problem()
 {
     return write_problem;
+}
+
+const char* frame_writer_left_behind()
+{
+    return write_left_behind;
 }
 
 // --- ffmpeg -------------------------------------------------------------------------------

@@ -11,6 +11,20 @@ enum class VideoContainer { none, mp4, mov, mkv, webm };
 // The container for a path's extension (case ignored); none when it is not one of them.
 VideoContainer container_for(const char* path);
 
+// --- Temporary files and final names ---
+
+// Creates, exclusively, a new empty temporary file beside `final_path`, named
+// "<final_path>.XXXXXX.partial" (six random letters or digits), so that no other capture
+// shares it; its name goes to `temp` (capacity CAPTURE_PATH_CAPACITY + 16 is enough). Returns
+// its open descriptor, or -1 with errno set.
+int make_partial_file(const char* final_path, char* temp, size_t capacity);
+// Gives the finished `temp` its final name. Unless `replace`, a file already under that name
+// (one that appeared while the capture ran) is left as it is and EEXIST returned. 0 when
+// renamed, else the errno of the failure; `temp` is still there after any failure.
+int publish_file(const char* temp, const char* final_path, bool replace);
+// Removes a temporary file the capture gives up. 0 when it is gone, else the errno.
+int remove_partial_file(const char* temp);
+
 // --- Reading frames back (main thread, GL context current) ---
 
 // Makes what reading back width x height frames needs: two frame buffers of that size that
@@ -32,8 +46,10 @@ void take_frame(unsigned char* rgb);
 // --- Writing frames out (a thread of its own) ---
 
 // Starts the writer for frames of width x height: into ffmpeg's pipe (encoder_fd >= 0) or as
-// PNG files frame_NNNNNN.png in `folder`. False after one line on stderr.
-bool start_frame_writer(int width, int height, int encoder_fd, const char* folder);
+// PNG files frame_NNNNNN.png in `folder`, each written under a temporary name of its own and
+// renamed when whole, replacing a frame file only when `replace`. False after one line on
+// stderr.
+bool start_frame_writer(int width, int height, int encoder_fd, const char* folder, bool replace);
 // A buffer to fill with the next frame to write, waiting while every buffer is being
 // written; null once the writer has failed.
 unsigned char* next_frame_to_write();
@@ -46,6 +62,10 @@ bool stop_frame_writer(bool abandon);
 // empty when none).
 int64_t frames_written();
 const char* frame_writer_problem();
+// A frame's temporary file that the writer could not remove after its problem, with the
+// reason ("frames/frame_000012.png.Ab3xY9.partial (cannot remove it: Permission denied)");
+// empty when none was left.
+const char* frame_writer_left_behind();
 
 // --- ffmpeg ---
 

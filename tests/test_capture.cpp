@@ -1,8 +1,10 @@
-// Tests of the headless capture: which frames a range covers, the capture options, and
-// golden frames, a dozen moments of the show drawn from 0 at 10 frames per second and
+// Tests of the headless capture: which frames a range covers, the capture options, the
+// progress line and the failure line, and golden frames, a dozen moments of the show drawn from 0 at 10 frames per second and
 // compared with the reference pictures under tests/golden/.
 // QORVEL_UPDATE_GOLDEN=1 (script/update-golden) writes the references instead.
 #include "shell/capture.h"
+#include "shell/capture_failure.h"
+#include "shell/capture_progress.h"
 #include "shell/clock.h"
 #include "shell/main_loop.h"
 #include "shell/show_view.h"
@@ -14,6 +16,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -108,6 +111,158 @@ TEST(CaptureOptions, ReadsPathRangeAndRejectsWhatDoesNotFit)
         }
     }
     capture_path = nullptr;
+    fixed_step_rate = 0;
+    fixed_step_ticks = 1;
+}
+
+// --- Progress and failure lines ------------------------------------------------------------
+
+constexpr ProgressView WRITING = {false, 165.0, 45, 81, 180, 168.2, 21};
+constexpr ProgressView SEEKING = {true, 165.0, 45, 0, 180, 74.3, 125};
+constexpr ProgressView NOT_KNOWN = {false, 0.0, 3, 2, 14228, 0.1, -1};
+
+// A terminal line fits in columns - 1 characters, holds no control character (the caller
+// rewrites it in place), and keeps the most that fits: the bar goes first as the terminal
+// narrows, the share done and the time left last.
+TEST(CaptureProgress, LineFitsTheTerminalAndKeepsWhatMattersMost)
+{
+    const struct {
+        const ProgressView* view;
+        int columns;
+        std::vector<const char*> shown;      // every one of these is in the line
+        std::vector<const char*> not_shown;  // none of these
+    } cases[] = {
+        // The bar at its full width of 30.
+        {&WRITING, 200, {"capture: writing [#############.................]  45%  frame 81/180  show 168.2 s  0:21 left"}, {}},
+        {&WRITING, 100, {"[", "frame 81/180", "show 168.2 s", "0:21 left"}, {}},
+        {&WRITING, 80, {"[", " 45%", "frame 81/180", "0:21 left"}, {}},
+        {&WRITING, 60, {"capture: writing", " 45%", "frame 81/180", "0:21 left"}, {"["}},
+        {&WRITING, 40, {"45%", "0:21 left"}, {"[", "show"}},
+        {&WRITING, 20, {"45%", "0:21 left"}, {"capture:"}},
+        {&WRITING, 6, {"45%"}, {}},
+        {&WRITING, 1, {}, {"%"}},
+        {&SEEKING, 100, {"capture: seeking to 165.0 s [", " 45%", "show 74.3 s", "2:05 left"}, {"frame"}},
+        {&SEEKING, 60, {"capture: seeking to 165.0 s", "45%", "2:05 left"}, {"[", "frame"}},
+        {&SEEKING, 36, {"seeking", "45%", "2:05 left"}, {}},
+        {&NOT_KNOWN, 80, {"frame 2/14228", "-:-- left"}, {}},
+    };
+    for (const auto& c : cases) {
+        char line[256];
+        format_progress_line(*c.view, c.columns, line, sizeof line);
+        SCOPED_TRACE(testing::Message() << c.columns << " columns: \"" << line << "\"");
+        EXPECT_LE(std::strlen(line), static_cast<size_t>(c.columns > 1 ? c.columns - 1 : 0));
+        for (const char* ch = line; *ch; ++ch) {
+            EXPECT_TRUE(*ch >= ' ' && *ch <= '~') << "character " << static_cast<int>(*ch);
+        }
+        for (const char* part : c.shown) {
+            EXPECT_NE(std::strstr(line, part), nullptr) << "no \"" << part << "\"";
+        }
+        for (const char* part : c.not_shown) {
+            EXPECT_EQ(std::strstr(line, part), nullptr) << "\"" << part << "\"";
+        }
+    }
+    // Below its full width the bar takes the room there is.
+    char wide[256];
+    char wider[256];
+    format_progress_line(WRITING, 80, wide, sizeof wide);
+    format_progress_line(WRITING, 90, wider, sizeof wider);
+    EXPECT_EQ(std::strlen(wide), 79u);
+    EXPECT_EQ(std::strlen(wider), 89u);
+}
+
+// The plain lines of a log: the writing phase's as scripts read it (bench/run), the run-up
+// with its own share.
+TEST(CaptureProgress, LogLinesSayThePhase)
+{
+    char line[256];
+    format_progress_log(WRITING, line, sizeof line);
+    EXPECT_STREQ(line, "capture: 45% (frame 81 of 180, show 168.2 s), 0:21 left");
+    format_progress_log(SEEKING, line, sizeof line);
+    EXPECT_STREQ(line, "capture: seeking to 165.0 s, 45% (show 74.3 s), 2:05 left");
+}
+
+// The time left shown counts down while the estimates agree with it, follows a changed
+// estimate within seconds without jumping, and stays between estimates that swing.
+TEST(CaptureProgress, TimeLeftCountsDownAndFollowsEstimatesSmoothly)
+{
+    constexpr double STEP = 0.25;  // seconds between updates, as on a terminal
+    EXPECT_EQ(smooth_seconds_left(-1.0, 0.0, 42.0), 42.0) << "the first estimate is shown as it is";
+
+    double shown = 20.0;
+    for (double t = STEP; t <= 10.0; t += STEP) {
+        shown = smooth_seconds_left(shown, STEP, 20.0 - t);
+        EXPECT_NEAR(shown, 20.0 - t, 1e-9);
+    }
+
+    // The estimate jumps from 3 s to 21 s, then counts down with the real time.
+    shown = 3.0;
+    double worst_step = 0.0;
+    for (double t = STEP; t <= 12.0; t += STEP) {
+        const double next = smooth_seconds_left(shown, STEP, 21.0 - t);
+        worst_step = std::max(worst_step, std::abs(next - shown));
+        shown = next;
+        if (t >= 10.0) {
+            EXPECT_NEAR(shown, 21.0 - t, 0.1 * (21.0 - t)) << "at " << t << " s";
+        }
+    }
+    EXPECT_LT(worst_step, 2.0) << "one update moved the time left by " << worst_step << " s";
+
+    // Estimates swinging between 10 s and 30 s.
+    shown = 20.0;
+    for (int i = 0; i < 40; ++i) {
+        const double next = smooth_seconds_left(shown, STEP, i % 2 ? 30.0 : 10.0);
+        EXPECT_LT(std::abs(next - shown), 2.0);
+        EXPECT_GT(next, 10.0);
+        EXPECT_LT(next, 30.0);
+        shown = next;
+    }
+    EXPECT_GE(smooth_seconds_left(1.0, 5.0, 0.0), 0.0);
+}
+
+// Not a terminal: the width comes from COLUMNS, else 80.
+TEST(CaptureProgress, ColumnsWithoutATerminal)
+{
+    const int fd = open("/dev/null", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    setenv("COLUMNS", "57", 1);
+    EXPECT_EQ(terminal_columns(fd), 57);
+    setenv("COLUMNS", "wide", 1);
+    EXPECT_EQ(terminal_columns(fd), 80);
+    unsetenv("COLUMNS");
+    EXPECT_EQ(terminal_columns(fd), 80);
+    close(fd);
+}
+
+// The failure line counts the frames written in words that agree with the number, and names
+// a temporary file that could not be removed.
+TEST(CaptureFailure, LineSaysWhatIsLeft)
+{
+    fixed_step_rate = 10;
+    fixed_step_ticks = 1;
+    const struct {
+        bool video;
+        int64_t reached;
+        const char* left_behind;
+        const char* tail;  // the line ends so
+    } cases[] = {
+        {false, 10, "", "; no frame written to frames/\n"},
+        {false, 11, "", "; 1 frame written to frames/ (frame_000010.png)\n"},
+        {false, 12, "", "; 2 frames written to frames/ (frame_000010.png to frame_000011.png)\n"},
+        {false, 11, "frames/frame_000011.png.Ab3xY9.partial (cannot remove it: Permission denied)",
+         "; 1 frame written to frames/ (frame_000010.png); left behind: frames/frame_000011.png.Ab3xY9.partial "
+         "(cannot remove it: Permission denied)\n"},
+        {true, 12, "", "; frames/ not written\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const int status = report_capture_failure("frames/", c.video, 10, c.reached, 20, c.left_behind);
+        const std::string line = testing::internal::GetCapturedStderr();
+        SCOPED_TRACE(line);
+        EXPECT_EQ(status, CAPTURE_FAILURE_STATUS);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+        ASSERT_GE(line.size(), std::strlen(c.tail));
+        EXPECT_EQ(line.substr(line.size() - std::strlen(c.tail)), c.tail);
+    }
     fixed_step_rate = 0;
     fixed_step_ticks = 1;
 }

@@ -54,6 +54,7 @@ for second in 10 30 55 67 74 95 100 117 130 149 155 167 205 225; do
   frame=$(printf 'frame_%06d.png' "$second")
   [ "$status" = 0 ] && [ "$(ls "$work/from_$second")" = "$frame" ] ||
     fail "--from $second: status $status, wrote $(ls "$work/from_$second")"
+  grep -q '^capture: wrote 1 frame of ' "$work/err" || fail "--from $second: the last line does not say '1 frame'"
   cmp -s "$work/each_second/$frame" "$work/from_$second/$frame" ||
     fail "--from $second: the frame differs from the one drawn in a capture from 0"
 done
@@ -66,7 +67,7 @@ capture "$SHOW" --capture "$work/ntsc/" --fps 30000/1001 --from 1 --to 1.2
 # --- MP4 with the soundtrack ---
 capture "$SHOW" --capture "$work/show.mp4" --fps 10 --to 3
 [ "$status" = 0 ] || fail "MP4 capture: status $status"
-[ -f "$work/show.mp4.partial" ] && fail "MP4 capture: the temporary file was left behind"
+[ -n "$(find "$work" -maxdepth 1 -name '*.partial')" ] && fail "MP4 capture: the temporary file was left behind"
 [ "$(probe "$work/show.mp4" stream=codec_type,codec_name | paste -sd ' ')" = "h264 video aac audio" ] ||
   fail "MP4 capture: streams $(probe "$work/show.mp4" stream=codec_type,codec_name | paste -sd ' ')"
 video=$(ffprobe -v error -count_frames -select_streams v -show_entries \
