@@ -2,17 +2,17 @@
 // fixed-step clock would set it, and prints figures as "key value..." lines for bench/run.
 // Also times the start-up's parts alone and a whole start of the real program.
 #include "bench/alloc_count.h"
-#include "music/music.h"
-#include "sequencer/demo.h"
-#include "sequencer/fast_forward.h"
-#include "sequencer/show_files.h"
-#include "shell/capture.h"
-#include "shell/capture_progress.h"
-#include "shell/clock.h"
-#include "shell/main_loop.h"
-#include "shell/watch.h"
-#include "shell/window.h"
-#include "textures/texture.h"
+#include "desktop/sound/music.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/fast_forward.h"
+#include "core/sequencer/show_files.h"
+#include "capture/capture.h"
+#include "capture/capture_progress.h"
+#include "core/clock.h"
+#include "desktop/loop.h"
+#include "desktop/watch.h"
+#include "desktop/window.h"
+#include "core/textures/texture.h"
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,17 +1,18 @@
 // Headless capture: the main loop's frames at the fixed step, drawn from time 0 in an
 // off-screen window of the capture's size, read back and written out (capture_output.cpp)
 // as a video or as numbered PNG files, with the progress on stderr (capture_progress.cpp).
-#include "shell/capture.h"
-#include "shell/capture_failure.h"
-#include "shell/capture_output.h"
-#include "shell/capture_progress.h"
-#include "shell/clock.h"
-#include "shell/main_loop.h"
-#include "shell/options.h"
-#include "shell/window.h"
-#include "sequencer/demo.h"
-#include "sequencer/fast_forward.h"
-#include "sequencer/show_files.h"
+#include "capture/capture.h"
+#include "capture/capture_failure.h"
+#include "capture/capture_output.h"
+#include "capture/capture_progress.h"
+#include "core/clock.h"
+#include "desktop/watch.h"
+#include "desktop/window.h"
+#include "desktop/monotonic.h"
+#include "platform/exit_status.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/fast_forward.h"
+#include "core/sequencer/show_files.h"
 #include <GL/gl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+const char* capture_path = nullptr;
+double capture_to = -1.0;
+bool capture_overwrite = false;
 
 unsigned char* capture_pixels = nullptr;
 int capture_width = 0;
@@ -36,53 +41,6 @@ static int64_t next_frame_out = 0;     // the frame the next read-back taken hol
 static int64_t frame_drawing = 0;      // the frame being drawn
 static char temp_path[CAPTURE_PATH_CAPACITY + 16];  // the video while it is being written
 static char ffmpeg_path[CAPTURE_PATH_CAPACITY];     // the encoder found on PATH
-
-double capture_frame_time(int64_t n)
-{
-    return static_cast<double>(n * fixed_step_ticks) / static_cast<double>(fixed_step_rate);
-}
-
-// demo_time as the timeline sees it in frame n: the clock's float.
-static double frame_demo_time(int64_t n)
-{
-    return static_cast<double>(static_cast<float>(capture_frame_time(n)));
-}
-
-// The first frame n from `guess` on (searching both ways) whose time is at or after `from`.
-static int64_t first_frame_at_or_after(double from, int64_t guess)
-{
-    int64_t n = guess > 0 ? guess : 0;
-    while (n > 0 && capture_frame_time(n - 1) >= from) {
-        --n;
-    }
-    while (capture_frame_time(n) < from) {
-        ++n;
-    }
-    return n;
-}
-
-void capture_frame_range(double from, double to, int64_t* first, int64_t* end)
-{
-    const double frames_per_second =
-        static_cast<double>(fixed_step_rate) / static_cast<double>(fixed_step_ticks);
-    *first = first_frame_at_or_after(from, static_cast<int64_t>(std::ceil(from * frames_per_second)));
-
-    // The show's end is judged on the float demo_time, as the timeline judges it.
-    int64_t n = static_cast<int64_t>(std::floor(SHOW_END_TIME * frames_per_second));
-    while (n > 0 && frame_demo_time(n - 1) > SHOW_END_TIME) {
-        --n;
-    }
-    while (frame_demo_time(n) <= SHOW_END_TIME) {
-        ++n;
-    }
-    if (to >= 0.0) {
-        int64_t before_to = first_frame_at_or_after(to, static_cast<int64_t>(std::ceil(to * frames_per_second)));
-        if (before_to < n) {
-            n = before_to;
-        }
-    }
-    *end = n;
-}
 
 bool open_capture_window()
 {
@@ -199,13 +157,6 @@ static bool frames_absent(const char* folder)
 
 // --- The capture ------------------------------------------------------------------------
 
-static double monotonic_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // A video's path: a known container, an even size (4:2:0 halves both), ffmpeg at hand, no
 // file in the way unless it may be replaced, and a place that can be written.
 static bool check_video_request()
@@ -261,7 +212,7 @@ static bool check_capture_request()
         std::fprintf(stderr, "capture: path too long: %s\n", capture_path);
         return false;
     }
-    capture_frame_range(capture_from, capture_to, &capture_first, &capture_end);
+    capture_frame_range(start_moment, capture_to, &capture_first, &capture_end);
     if (capture_first >= capture_end) {
         std::fprintf(stderr, "capture: no frame to write: the show ends at %.6f s\n", SHOW_END_TIME);
         return false;
@@ -286,7 +237,7 @@ static bool hand_over_oldest_frame()
 }
 
 // Runs every frame from 0 to capture_end, writing those from capture_first on; the frames
-// before capture_first run unseen (sequencer/fast_forward.h), which leaves the show's state as
+// before capture_first run unseen (core/sequencer/fast_forward.h), which leaves the show's state as
 // drawing them would. Each frame's read-back is taken one frame later, while the next one is
 // being drawn. False when the writer failed or the capture was interrupted.
 static bool capture_frames()

@@ -1,8 +1,9 @@
 // The end of a capture that cannot finish: a full disk, ffmpeg gone, the user's Ctrl-C or a
 // SIGTERM. Whatever happens, the user gets one line saying what and how far, the exit status
 // says which (2, or 128 + the signal), and the caller has removed the unfinished video.
-#include "shell/capture_failure.h"
-#include "shell/capture.h"
+#include "capture/capture_failure.h"
+#include "capture/capture_frames.h"
+#include "platform/exit_status.h"
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -125,5 +126,5 @@ int report_capture_failure(const char* path, bool video, int64_t first, int64_t 
         std::fprintf(stderr, "; left behind: %s", left_behind);
     }
     std::fputc('\n', stderr);
-    return signal_number != 0 ? 128 + signal_number : CAPTURE_FAILURE_STATUS;
+    return signal_number != 0 ? SIGNAL_STATUS_BASE + signal_number : CAPTURE_FAILURE_STATUS;
 }

@@ -1,11 +1,11 @@
 // A capture's frames on their way out: pixel buffer objects read one frame late, a writer
 // thread that sends each frame to ffmpeg's pipe or into a PNG file, and ffmpeg itself.
 #define GL_GLEXT_PROTOTYPES 1
-#include "shell/capture_output.h"
-#include "shell/capture.h"
-#include "shell/capture_failure.h"
-#include "shell/clock.h"
-#include "sequencer/show_files.h"
+#include "capture/capture_output.h"
+#include "capture/capture.h"
+#include "capture/capture_failure.h"
+#include "core/clock.h"
+#include "core/sequencer/show_files.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <png.h>

@@ -82,3 +82,7 @@ bool start_encoder(const char* ffmpeg, const char* output, VideoContainer contai
 // the capture's report (capture_failure.h). `discard`: the file is thrown away, so ffmpeg is
 // killed rather than left to finish it.
 bool finish_encoder(bool discard);
+
+// Writes an RGB image, `height` rows of `width` pixels, top row first, as a PNG file; false
+// after one message on stderr naming the file.
+bool write_png(const char* path, const unsigned char* rgb, int width, int height);

@@ -1,6 +1,6 @@
 // The capture's progress and the estimate of the time left.
-#include "shell/capture_progress.h"
-#include "shell/capture.h"
+#include "capture/capture_progress.h"
+#include "capture/capture_frames.h"
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <cmath>

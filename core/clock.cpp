@@ -1,7 +1,7 @@
 // The demo clock and the sync taps: the globals shared by the loop, the timeline and the
 // effects, and the reading of the platform's counter (or of the fixed-step counter). Core:
 // the desktop and the browser build it alike.
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "platform/platform.h"
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The mapping from the show's 640x480 to the drawable: one rectangle, set once per context
 // and per size change, used by every viewport the show sets and by the render texture's copy.
-#include "shell/show_view.h"
-#include "compositing/radial_blur.h"
+#include "core/show_view.h"
+#include "core/compositing/radial_blur.h"
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>

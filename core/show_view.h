@@ -7,6 +7,10 @@
 // The show's own size: every window is opened at it and every cue draws in its coordinates.
 constexpr int SHOW_WIDTH = 640;   // pixels
 constexpr int SHOW_HEIGHT = 480;  // pixels
+// The smallest drawable the show is drawn into: the blur's 128x128 corner must fit inside
+// the picture. The desktop refuses smaller sizes, the browser draws at least this many pixels.
+constexpr int SHOW_MIN_WIDTH = 320;
+constexpr int SHOW_MIN_HEIGHT = 240;
 
 struct ShowView {
     int drawable_width;   // pixels of the whole drawable

@@ -1,7 +1,8 @@
 // Signals while a message box is up: noted by a handler of ours, and the box's process
 // killed by a watcher thread, so that the box call returns and the program can leave
 // through its one way out, with nothing of the box left on screen.
-#include "shell/box_signals.h"
+#include "desktop/box_signals.h"
+#include "platform/exit_status.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -34,7 +35,7 @@ static void on_box_signal(int signal)
     // The box's own forked copy of the program inherits this handler (Ctrl-C reaches the
     // whole process group): it just ends, which closes its box.
     if (getpid() != box_owner) {
-        _exit(128 + signal);
+        _exit(SIGNAL_STATUS_BASE + signal);
     }
     noted_signal.store(signal);
     sem_post(&wake);

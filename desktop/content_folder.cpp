@@ -1,8 +1,8 @@
 // Where the show's content is read from and where the program writes when it ends. The
 // show opens its files by relative paths, so finding the content means changing into the
 // folder that holds it; paths the user gave keep the meaning they had where the user started.
-#include "shell/content_folder.h"
-#include "sequencer/show_files.h"
+#include "desktop/content_folder.h"
+#include "core/sequencer/show_files.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // show when the X server goes away under it. Xlib calls its I/O error handler when the
 // connection breaks; by default that prints a line and calls exit(1), which loses the sync
 // log and runs the GL driver's exit code against the dead connection.
-#include "shell/display_lost.h"
-#include "shell/leave_show.h"
+#include "desktop/display_watch.h"
+#include "platform/exit_status.h"
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <sys/stat.h>
@@ -91,12 +91,16 @@ bool check_display()
     return true;
 }
 
+// The program's way out, handed over by watch_display.
+static WayOut way_out = nullptr;
+
 [[noreturn]] static void end_display_lost(const char* display_name)
 {
     display_lost = true;
     std::fprintf(stderr, "window: display lost: the X server %s closed the connection; the show ends\n",
                  display_name);
-    leave_show(DISPLAY_LOST_STATUS);
+    way_out(DISPLAY_LOST_STATUS);
+    _exit(DISPLAY_LOST_STATUS);  // the way out never returns; this only tells the compiler
 }
 
 // Called by Xlib, on the thread whose X call found the connection broken (the loop's), and
@@ -111,7 +115,7 @@ static int on_display_lost(Display* display)
 
 void end_if_display_lost()
 {
-    if (!display_answered || show_pid == 0 || getpid() != show_pid) {
+    if (!display_answered || show_pid == 0 || getpid() != show_pid || !way_out) {
         return;
     }
     Display* probe = open_display_patiently();
@@ -121,8 +125,9 @@ void end_if_display_lost()
     XCloseDisplay(probe);
 }
 
-void watch_display()
+void watch_display(WayOut leave)
 {
+    way_out = leave;
     show_pid = getpid();
     XSetIOErrorHandler(on_display_lost);
 }

@@ -12,10 +12,14 @@ extern bool display_lost;
 // off-screen driver when the display named cannot be opened, which would play the show unseen.
 bool check_display();
 
+// The program's one way out, which never returns (leave_show).
+using WayOut = void (*)(int status);
+
 // Makes a lost X connection end the show within a frame: one line on stderr, then
-// leave_show(DISPLAY_LOST_STATUS) without touching the window. Installed once, before the
-// video system starts; SDL's connection goes through the same Xlib, so it applies there too.
-void watch_display();
+// leave(DISPLAY_LOST_STATUS), which must not touch the window (display_lost is set first).
+// Installed once, before the video system starts; SDL's connection goes through the same
+// Xlib, so it applies there too.
+void watch_display(WayOut leave);
 
 // For a message box that could not be shown: SDL shows each box from a forked helper, and
 // when the X server goes away under the box only the helper notices. If the display that

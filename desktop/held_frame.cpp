@@ -3,9 +3,9 @@
 // blit changes no state the show carries from frame to frame (only the frame buffer
 // bindings, which go back to the window's, and the scissor, which it sets aside).
 #define GL_GLEXT_PROTOTYPES 1
-#include "shell/held_frame.h"
-#include "shell/show_view.h"
-#include "shell/window.h"
+#include "desktop/held_frame.h"
+#include "core/show_view.h"
+#include "desktop/window.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 

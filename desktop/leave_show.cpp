@@ -1,9 +1,10 @@
 // The one way out of the program. Every ending calls leave_show, so what happens on the way
 // out can be read here and nowhere else.
-#include "shell/leave_show.h"
-#include "shell/display_lost.h"
-#include "shell/window.h"
-#include "music/music.h"
+#include "desktop/leave_show.h"
+#include "desktop/display_watch.h"
+#include "desktop/window.h"
+#include "desktop/sound/music.h"
+#include "desktop/sync_log.h"
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>

@@ -1,37 +1,20 @@
-// The entry point's work: the fullscreen question, the first window, the demo clock and
-// the one loop that takes window events one at a time and draws a frame whenever none is
-// pending, acting on Escape, space and F1 between frames.
-#include "shell/main_loop.h"
-#include "shell/capture.h"
-#include "shell/clock.h"
-#include "shell/content_folder.h"
-#include "shell/display_lost.h"
-#include "shell/leave_show.h"
-#include "shell/options.h"
-#include "shell/watch.h"
-#include "shell/window.h"
-#include "compositing/radial_blur.h"
-#include "sequencer/demo.h"
-#include "music/music.h"
+// The live show: the fullscreen question, the first window, the demo clock and the one loop
+// that takes window events one at a time and draws a frame whenever none is pending, acting
+// on Escape, space and F1 between frames.
+#include "desktop/loop.h"
+#include "core/clock.h"
+#include "desktop/display_watch.h"
+#include "desktop/monotonic.h"
+#include "desktop/leave_show.h"
+#include "desktop/watch.h"
+#include "desktop/window.h"
+#include "core/compositing/radial_blur.h"
+#include "core/sequencer/demo.h"
+#include "desktop/sound/music.h"
 #include <signal.h>
 #include <unistd.h>
-#include <cerrno>
-#include <ctime>
 
 double max_frames_per_second = 0.0;
-
-void end_frame()
-{
-    advance_demo_clock();
-    swap_buffers();
-}
-
-static int64_t monotonic_ns()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 void wait_for_frame_slot()
 {
@@ -51,9 +34,7 @@ void wait_for_frame_slot()
         slots_since = 0;
         return;
     }
-    const timespec until = {static_cast<time_t>(next / 1000000000), static_cast<long>(next % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    sleep_until_monotonic(next);
 }
 
 PassResult run_loop_pass(int* exit_code)
@@ -76,7 +57,7 @@ PassResult run_loop_pass(int* exit_code)
     }
 
     bool done = false;
-    // Paused or seeking, the pass draws no frame of the show (shell/watch.h). Escape is looked
+    // Paused or seeking, the pass draws no frame of the show (desktop/watch.h). Escape is looked
     // at only when the frame did not already end the show.
     const bool held = watch_holds_frames();
     if ((window_active && !held && !draw_frame()) || key_down[VK_ESCAPE]) {
@@ -120,15 +101,15 @@ static void on_hangup(int)
 bool start_live_show()
 {
     // A later start (--from) runs the frames before it unseen; the music waits for it there.
-    if (capture_from > 0.0) {
+    if (start_moment > 0.0) {
         prepare_start_at();
     }
     if (!open_window(window_title, window_width, window_height, 32, fullscreen)) {
         return false;
     }
     start_demo_clock();
-    if (capture_from > 0.0) {
-        seek_show(capture_from, true);
+    if (start_moment > 0.0) {
+        seek_show(start_moment, true);
     }
     return true;
 }
@@ -140,45 +121,17 @@ static int window_failure_status()
     return open_declined ? 0 : WINDOW_FAILURE_STATUS;
 }
 
-int demo_main(int argc, char** argv)
+void run_live_show(bool ask_fullscreen)
 {
-    switch (parse_options(argc, argv)) {
-    case OptionsVerdict::exit_success:
-        return 0;
-    case OptionsVerdict::exit_usage:
-        return USAGE_EXIT_STATUS;
-    case OptionsVerdict::run:
-        break;
-    }
-    // From here on the show's files are opened in the content folder; --capture's path
-    // keeps the meaning it had in the folder the user started in.
-    if (!enter_content_folder(data_folder, &capture_path)) {
-        return USAGE_EXIT_STATUS;
-    }
-
-    // A broken pipe (ffmpeg gone, the X server gone) is reported by the write that meets it,
-    // instead of ending the process without a word.
-    signal(SIGPIPE, SIG_IGN);
-
-    // A capture asks nothing and shows nothing: its own loop draws every frame off screen.
-    if (capture_path) {
-        leave_show(run_capture());
-    }
-
     if (!check_display()) {
         leave_show(WINDOW_FAILURE_STATUS);
     }
-    watch_display();
+    watch_display(leave_show);
     signal(SIGHUP, on_hangup);
 
-    if (mode_choice == ModeChoice::ask_user) {
-        if (ask_yes_no("Yes / No", "FullScreen?", BOX_QUESTION) == BoxAnswer::no) {
-            fullscreen = false;
-        }
-    } else {
-        fullscreen = mode_choice != ModeChoice::windowed_mode;
+    if (ask_fullscreen && ask_yes_no("Yes / No", "FullScreen?", BOX_QUESTION) == BoxAnswer::no) {
+        fullscreen = false;
     }
-    desktop_fullscreen = mode_choice == ModeChoice::desktop_mode;
 
     // A window that cannot be opened has been reported and torn down already.
     if (!start_live_show()) {

@@ -1,9 +1,9 @@
 // The desktop's side of the platform interface for frames, music and the way out: the SDL2
-// window's swap, SDL2_mixer's soundtrack (music/) and the shell's one exit (leave_show).
+// window's swap, SDL2_mixer's soundtrack (desktop/sound/) and the desktop's one way out (leave_show).
 #include "platform/platform.h"
-#include "music/music.h"
-#include "shell/leave_show.h"
-#include "shell/window.h"
+#include "desktop/sound/music.h"
+#include "desktop/leave_show.h"
+#include "desktop/window.h"
 
 void platform_swap_buffers()
 {

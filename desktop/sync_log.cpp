@@ -1,9 +1,9 @@
 // The sync log: the space-bar taps of a run, written as text for lining the timeline up
 // with the music. The taps are a person's work: when no folder takes the file, the same
 // text goes to stderr rather than nowhere.
-#include "music/music.h"
-#include "shell/clock.h"
-#include "shell/content_folder.h"
+#include "desktop/sync_log.h"
+#include "core/clock.h"
+#include "desktop/content_folder.h"
 
 #include <cerrno>
 #include <cstdio>

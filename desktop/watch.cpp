@@ -1,14 +1,15 @@
 // Watching controls on the live loop: pause and resume, mute, seeks run as slices of unseen
 // frames between the loop's event passes, the paused frame shown again when the window needs
 // it, and the window's title while paused.
-#include "shell/watch.h"
-#include "shell/clock.h"
-#include "shell/held_frame.h"
-#include "shell/main_loop.h"
-#include "shell/window.h"
-#include "sequencer/demo.h"
-#include "sequencer/fast_forward.h"
-#include "music/music_control.h"
+#include "desktop/watch.h"
+#include "core/clock.h"
+#include "desktop/held_frame.h"
+#include "desktop/loop.h"
+#include "desktop/monotonic.h"
+#include "desktop/window.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/fast_forward.h"
+#include "desktop/sound/music_control.h"
 #include <cstdio>
 #include <ctime>
 
@@ -16,6 +17,7 @@ bool show_paused = false;
 bool music_muted = false;
 bool seeking = false;
 double seek_target = 0.0;
+double start_moment = 0.0;
 
 // The run of unseen frames of the seek under way. Frame k of it lies at run_origin + k / rate
 // on the real clock, or is frame run_first + k of the fixed-step clock (landing on run_landing).
@@ -34,13 +36,6 @@ constexpr int WATCH_KEYS[] = {VK_PAUSE_KEY, VK_PAUSE, VK_MUTE_KEY, VK_LEFT, VK_R
 
 constexpr int TITLE_CAPACITY = 64;
 constexpr Uint32 PAUSED_WAIT_MS = 100;  // longest wait for an event while paused
-
-static double monotonic_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 static double unseen_rate()
 {

@@ -1,17 +1,10 @@
 // Watching the live show like a film: pause, mute, seeks of ten seconds either way, back to
 // the start, and a start at any moment (--from). A seek runs the frames between unseen
-// (sequencer/fast_forward.h), a few milliseconds of them per pass of the loop, so that the
+// (core/sequencer/fast_forward.h), a few milliseconds of them per pass of the loop, so that the
 // loop keeps taking events; the clock and the music then start at the new moment.
 #pragma once
 #include <SDL.h>
 
-// Virtual-key codes of the watching keys (shell/window.h has space, F1 and Escape).
-constexpr int VK_PAUSE = 0x13;
-constexpr int VK_HOME = 0x24;
-constexpr int VK_LEFT = 0x25;
-constexpr int VK_RIGHT = 0x27;
-constexpr int VK_MUTE_KEY = 'M';
-constexpr int VK_PAUSE_KEY = 'P';
 
 constexpr double SEEK_STEP = 10.0;           // seconds that Left and Right move the show
 constexpr double UNSEEN_DEFAULT_FPS = 60.0;  // frames a second run unseen without --max-fps or --fps
@@ -21,6 +14,8 @@ extern bool show_paused;   // P or Pause: the clock and the music stand still, n
 extern bool music_muted;   // M
 extern bool seeking;       // frames are being run unseen up to seek_target
 extern double seek_target; // seconds of show time the seek lands on
+extern double start_moment;  // --from, seconds of show time: the first moment shown (live) or
+                             // written out (capture); 0 when not given
 
 // Where the show is, seconds: where a seek lands while one runs, otherwise demo_time.
 double show_time();
@@ -44,7 +39,7 @@ bool watch_holds_frames();
 // again when the window needs it.
 void run_held_pass();
 // Between draw_frame and the frame's swap: when a pause key was pressed, keeps the frame for
-// showing again while paused (shell/held_frame.h).
+// showing again while paused (desktop/held_frame.h).
 void keep_frame_for_pause();
 // After each pass that is not an event's: acts on P and Pause (pause and resume), M (mute),
 // Left and Right (a seek of SEEK_STEP back or forward; back runs from the start) and Home (to

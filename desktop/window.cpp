@@ -1,14 +1,13 @@
 // The window and its GL context on SDL2: the display-mode check for fullscreen, creation
 // in a fixed order with a message box for each failure, teardown, the event handler that
 // plays the part of the window procedure, and the perspective projection.
-#include "shell/window.h"
-#include "shell/box_signals.h"
-#include "shell/display_lost.h"
-#include "shell/leave_show.h"
-#include "shell/show_view.h"
-#include "compositing/radial_blur.h"
-#include "music/music.h"
-#include "sequencer/demo.h"
+#include "desktop/window.h"
+#include "desktop/box_signals.h"
+#include "desktop/display_watch.h"
+#include "desktop/leave_show.h"
+#include "core/show_view.h"
+#include "desktop/sound/music.h"
+#include "core/sequencer/demo.h"
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>

@@ -2,18 +2,14 @@
 // change), tearing down, the event handler that keeps key and activity flags, and the
 // projection set through show_view.h.
 #pragma once
-#include "shell/show_view.h"
+#include "core/show_view.h"
+#include "platform/keys.h"
 #include <SDL.h>
 
 extern char window_title[];       // caption of the window
 extern int window_width;          // client width of the first window, pixels
 extern int window_height;         // client height of the first window, pixels
 
-// Indices into key_down: the virtual-key codes of the keys the program acts on.
-constexpr int VK_SPACE = 0x20;
-constexpr int VK_ESCAPE = 0x1B;
-constexpr int VK_F1 = 0x70;
-constexpr int KEY_COUNT = 256;
 
 // The frame buffer the window asks for. Built on the first open_window and kept as built.
 struct PixelFormat {

@@ -1,7 +1,7 @@
 // libFuzzer target for the picture loader: any bytes as a picture file, through
 // Texture::load_jpeg in a real (offscreen Mesa) GL context, ending in a texture of the
 // picture or in the 2x2 checker. Traps when the result breaks the loader's promises.
-#include "textures/texture.h"
+#include "core/textures/texture.h"
 
 #include <GL/gl.h>
 #include <SDL.h>

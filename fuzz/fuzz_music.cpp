@@ -1,7 +1,7 @@
 // libFuzzer target for the soundtrack's opening: any bytes as the music file, through
 // start_music (SDL's dummy audio output), ending in playing music or in a clean failure;
 // stop_music then closes whatever was opened. Traps when the result and the state disagree.
-#include "music/music.h"
+#include "desktop/sound/music.h"
 
 #include <SDL.h>
 

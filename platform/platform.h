@@ -1,13 +1,13 @@
-// What the show's core asks of the platform it runs on, and nothing more. The core is the
-// start-up and the timeline (sequencer/), the effects (effects/), compositing (compositing/),
-// texture upload (textures/), the demo clock (shell/clock) and the picture's fit
-// (shell/show_view): it calls GL, and for everything else these functions. Each shell
-// implements all of them:
-//   desktop  shell/platform_clock.cpp, shell/platform_pictures.cpp, shell/platform_show.cpp
-//            (SDL2, SDL2_mixer through music/, TurboJPEG)
+// What the show's core (core/: the clock, the picture's fit, the sequencer, the effects,
+// compositing and texture upload) asks of the platform it runs on, and nothing more: it calls
+// GL, and for everything else these functions. Each shell implements all of them:
+//   desktop  desktop/platform_clock.cpp, desktop/platform_pictures.cpp,
+//            desktop/platform_show.cpp (SDL2, SDL2_mixer through desktop/sound/, TurboJPEG)
 //   browser  web/shell/platform_web.cpp (emscripten's html5.h, Web Audio, stb_image)
 // except platform_read_file, which both take from platform/platform_files.cpp (stdio).
-// The core includes no window-system or sound header.
+// The core includes no window-system or sound header (tests/layout/core_boundary.sh).
+// The key codes (platform/keys.h) and the exit statuses (platform/exit_status.h) are shared
+// the same way.
 #pragma once
 #include <cstddef>
 #include <cstdint>

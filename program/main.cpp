@@ -1,5 +1,5 @@
 // Entry point of qorvel-demo; everything else lives in the linked modules.
-#include "shell/main_loop.h"
+#include "program/program.h"
 
 int main(int argc, char** argv)
 {

@@ -2,11 +2,12 @@
 // pacing of live play, multisampling, the capture to a file, help and version. Parsed with
 // getopt_long; anything not understood ends the program with one line naming the problem
 // and what the option takes.
-#include "shell/options.h"
-#include "shell/clock.h"
-#include "shell/main_loop.h"
-#include "shell/window.h"
-#include "sequencer/demo.h"
+#include "program/options.h"
+#include "core/clock.h"
+#include "desktop/loop.h"
+#include "platform/exit_status.h"
+#include "desktop/window.h"
+#include "core/sequencer/demo.h"
 #include <getopt.h>
 #include <cmath>
 #include <cstdarg>
@@ -15,10 +16,6 @@
 #include <cstring>
 
 ModeChoice mode_choice = ModeChoice::ask_user;
-const char* capture_path = nullptr;
-double capture_from = 0.0;
-double capture_to = -1.0;
-bool capture_overwrite = false;
 const char* data_folder = nullptr;
 
 static const char USAGE[] =
@@ -338,7 +335,7 @@ OptionsVerdict parse_options(int argc, char** argv)
             break;
         case OPTION_FROM:
         case OPTION_TO:
-            if (!parse_number(optarg, 0.0, false, CAPTURE_TIME_LIMIT, id == OPTION_FROM ? &capture_from : &capture_to)) {
+            if (!parse_number(optarg, 0.0, false, CAPTURE_TIME_LIMIT, id == OPTION_FROM ? &start_moment : &capture_to)) {
                 return refuse_value(id, optarg);
             }
             to_given = to_given || id == OPTION_TO;
@@ -371,8 +368,8 @@ OptionsVerdict parse_options(int argc, char** argv)
         return refuse("--to applies only with --capture");
     }
     // A capture says itself that it has no frame to write; a live show would end at once.
-    if (!capture_path && capture_from > SHOW_END_TIME) {
-        return refuse("--from %g lies after the show's end at %.2f s", capture_from, SHOW_END_TIME);
+    if (!capture_path && start_moment > SHOW_END_TIME) {
+        return refuse("--from %g lies after the show's end at %.2f s", start_moment, SHOW_END_TIME);
     }
     if (capture_overwrite && !capture_path) {
         return refuse("--overwrite applies only with --capture");
@@ -383,8 +380,8 @@ OptionsVerdict parse_options(int argc, char** argv)
     if (capture_path && live_only) {
         return refuse("%s paces live play, not a capture", live_only);
     }
-    if (capture_to >= 0.0 && capture_to <= capture_from) {
-        return refuse("--to %g does not lie after --from %g", capture_to, capture_from);
+    if (capture_to >= 0.0 && capture_to <= start_moment) {
+        return refuse("--to %g does not lie after --from %g", capture_to, start_moment);
     }
     return OptionsVerdict::run;
 }

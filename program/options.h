@@ -3,27 +3,23 @@
 // and kind, fix the frame step, pace live play, or capture the show to a file instead of
 // showing it.
 #pragma once
+// The options set the capture's request and the live show's start moment where they live.
+#include "capture/capture.h"
+#include "desktop/watch.h"
+#include "core/show_view.h"
 
 enum class ModeChoice { ask_user, windowed_mode, fullscreen_mode, desktop_mode };
 extern ModeChoice mode_choice;  // how the first window's mode is chosen
 
-extern const char* capture_path;  // --capture: video file, or folder for PNG frames when it
-                                  // ends in '/'; null for a live show
-extern double capture_from;       // --from, seconds of show time: the first moment written out
-                                  // (capture) or shown (live); 0 when not given
-extern double capture_to;         // --to, seconds of show time: written frames lie before it;
-                                  // negative: to the end of the show
-extern bool capture_overwrite;    // --overwrite: an existing file of the capture may be replaced
 extern const char* data_folder;   // --data: the content folder; null: chosen by
-                                  // enter_content_folder (shell/content_folder.h)
+                                  // enter_content_folder (desktop/content_folder.h)
 
 enum class OptionsVerdict { run, exit_success, exit_usage };
 
 constexpr int FPS_LIMIT = 1000000;  // largest N and D of --fps N/D
-constexpr int USAGE_EXIT_STATUS = 2;
 constexpr double CAPTURE_TIME_LIMIT = 1000000.0;  // largest --from and --to, seconds
-constexpr int SIZE_MIN_WIDTH = 320;     // --size bounds, pixels: the blur's 128x128 corner must
-constexpr int SIZE_MIN_HEIGHT = 240;    // fit inside the picture
+constexpr int SIZE_MIN_WIDTH = SHOW_MIN_WIDTH;    // --size bounds, pixels
+constexpr int SIZE_MIN_HEIGHT = SHOW_MIN_HEIGHT;
 constexpr int SIZE_MAX_EDGE = 8192;
 constexpr double MAX_FPS_LIMIT = 1000.0;  // largest --max-fps
 constexpr int MSAA_LIMIT = 16;            // largest --msaa

@@ -1,21 +1,22 @@
 // Renders every effect alone (quad chain, particle fountain, tube, quad spiral, landscape,
 // scrolling plane, cube lattice, wave grids) into PNG files, for a look at them without
 // the show: render_effects <folder>. Needs no display: SDL's offscreen driver on Mesa.
-#include "effects/cube_field.h"
-#include "effects/particles.h"
-#include "effects/quad_chain.h"
-#include "effects/quad_spiral.h"
-#include "effects/scroll_plane.h"
-#include "effects/terrain.h"
-#include "effects/tube.h"
-#include "effects/wave_grids.h"
-#include "effects/wave_table.h"
-#include "sequencer/cues.h"
-#include "sequencer/demo.h"
-#include "shell/capture.h"
-#include "shell/clock.h"
-#include "shell/window.h"
-#include "textures/texture.h"
+#include "core/effects/cube_field.h"
+#include "core/effects/particles.h"
+#include "core/effects/quad_chain.h"
+#include "core/effects/quad_spiral.h"
+#include "core/effects/scroll_plane.h"
+#include "core/effects/terrain.h"
+#include "core/effects/tube.h"
+#include "core/effects/wave_grids.h"
+#include "core/effects/wave_table.h"
+#include "core/sequencer/cues.h"
+#include "core/sequencer/demo.h"
+#include "capture/capture.h"
+#include "capture/capture_output.h"
+#include "core/clock.h"
+#include "desktop/window.h"
+#include "core/textures/texture.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

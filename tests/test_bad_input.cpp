@@ -2,9 +2,9 @@
 // that bad_input/make_bad_input.sh makes from the show's own content, and every input that
 // once crashed or stalled a fuzz target (fuzz/regressions/). A refused picture is the 2x2
 // checker, a refused soundtrack is silence, and nothing crashes or hangs.
-#include "music/music.h"
+#include "desktop/sound/music.h"
 #include "support/gl_test.h"
-#include "textures/texture.h"
+#include "core/textures/texture.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -2,15 +2,18 @@
 // progress line and the failure line, and golden frames, a dozen moments of the show drawn from 0 at 10 frames per second and
 // compared with the reference pictures under tests/golden/.
 // QORVEL_UPDATE_GOLDEN=1 (script/update-golden) writes the references instead.
-#include "shell/capture.h"
-#include "shell/capture_failure.h"
-#include "shell/capture_progress.h"
-#include "shell/clock.h"
-#include "shell/main_loop.h"
-#include "shell/show_view.h"
-#include "shell/options.h"
+#include "capture/capture.h"
+#include "capture/capture_output.h"
+#include "desktop/window.h"
+#include "platform/exit_status.h"
+#include "capture/capture_failure.h"
+#include "capture/capture_progress.h"
+#include "core/clock.h"
+#include "desktop/loop.h"
+#include "core/show_view.h"
+#include "program/options.h"
 #include "tests/support/loop_driver.h"
-#include "sequencer/demo.h"
+#include "core/sequencer/demo.h"
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -93,7 +96,7 @@ TEST(CaptureOptions, ReadsPathRangeAndRejectsWhatDoesNotFit)
         std::string joined;
         mode_choice = ModeChoice::ask_user;
         capture_path = nullptr;
-        capture_from = 0.0;
+        start_moment = 0.0;
         capture_to = -1.0;
         testing::internal::CaptureStderr();
         OptionsVerdict verdict = parse_args(c.args, &joined);
@@ -103,7 +106,7 @@ TEST(CaptureOptions, ReadsPathRangeAndRejectsWhatDoesNotFit)
         if (c.verdict == OptionsVerdict::run) {
             ASSERT_NE(capture_path, nullptr);
             EXPECT_STREQ(capture_path, c.path);
-            EXPECT_EQ(capture_from, c.from);
+            EXPECT_EQ(start_moment, c.from);
             EXPECT_EQ(capture_to, c.to);
             EXPECT_EQ(err, "");
         } else {

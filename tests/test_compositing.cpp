@@ -1,11 +1,11 @@
 // Overlays, render-to-texture and the radial blur on real Mesa: pictures come out upright,
 // the corner copy takes only its 128x128 pixels, and every operation leaves exactly the GL
 // state the timeline counts on.
-#include "compositing/overlay.h"
-#include "compositing/radial_blur.h"
+#include "core/compositing/overlay.h"
+#include "core/compositing/radial_blur.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/jpeg_fixture.h"
-#include "textures/texture.h"
+#include "core/textures/texture.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The content folder: which folder the show runs in (the starting folder with content,
 // --data, the installed folder), how a path the user gave keeps its meaning across the
 // change, and the state folder the sync log falls back to. Real folders under /tmp.
-#include "shell/content_folder.h"
-#include "sequencer/show_files.h"
+#include "desktop/content_folder.h"
+#include "core/sequencer/show_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // Rippling cube lattice: the phase table at its bounds, the wave sizes, the transform
 // of every cube, the faces GL receives (mirrored where a size is negative) and the state
 // the lattice leaves as it found it.
-#include "effects/cube_field.h"
-#include "shell/clock.h"
+#include "core/effects/cube_field.h"
+#include "core/clock.h"
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 

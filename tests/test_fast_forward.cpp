@@ -5,19 +5,19 @@
 // the pixels of an earlier one; and rewind_show gives back the state of a fresh start.
 #include "tests/support/gl_test.h"
 #include "tests/support/show_frame.h"
-#include "compositing/radial_blur.h"
-#include "effects/cube_field.h"
-#include "effects/demo_rand.h"
-#include "effects/particles.h"
-#include "effects/quad_chain.h"
-#include "effects/scroll_plane.h"
-#include "effects/terrain.h"
-#include "effects/tube.h"
-#include "effects/wave_table.h"
-#include "sequencer/demo.h"
-#include "sequencer/fast_forward.h"
-#include "shell/clock.h"
-#include "shell/window.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/cube_field.h"
+#include "core/effects/demo_rand.h"
+#include "core/effects/particles.h"
+#include "core/effects/quad_chain.h"
+#include "core/effects/scroll_plane.h"
+#include "core/effects/terrain.h"
+#include "core/effects/tube.h"
+#include "core/effects/wave_table.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/fast_forward.h"
+#include "core/clock.h"
+#include "desktop/window.h"
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -66,13 +66,13 @@ void add_program_state(ShowState* s)
     add(s, "tube_tilt", &tube_tilt, sizeof tube_tilt);
     add(s, "tube_roll", &tube_roll, sizeof tube_roll);
     add(s, "tube_scroll", &tube_scroll, sizeof tube_scroll);
-    add(s, "light_ambient_ramp", light_ambient_ramp, sizeof light_ambient_ramp);
-    add(s, "light_diffuse_ramp", light_diffuse_ramp, sizeof light_diffuse_ramp);
-    add(s, "zeziv_fade", &zeziv_fade, sizeof zeziv_fade);
-    add(s, "event_logo_fade", &event_logo_fade, sizeof event_logo_fade);
-    add(s, "author_logo_fade", &author_logo_fade, sizeof author_logo_fade);
-    add(s, "flash_level", &flash_level, sizeof flash_level);
-    add(s, "greets_level", &greets_level, sizeof greets_level);
+    add(s, "timeline_state.light_ambient_ramp", timeline_state.light_ambient_ramp, sizeof timeline_state.light_ambient_ramp);
+    add(s, "timeline_state.light_diffuse_ramp", timeline_state.light_diffuse_ramp, sizeof timeline_state.light_diffuse_ramp);
+    add(s, "timeline_state.zeziv_fade", &timeline_state.zeziv_fade, sizeof timeline_state.zeziv_fade);
+    add(s, "timeline_state.event_logo_fade", &timeline_state.event_logo_fade, sizeof timeline_state.event_logo_fade);
+    add(s, "timeline_state.author_logo_fade", &timeline_state.author_logo_fade, sizeof timeline_state.author_logo_fade);
+    add(s, "timeline_state.flash_level", &timeline_state.flash_level, sizeof timeline_state.flash_level);
+    add(s, "timeline_state.greets_level", &timeline_state.greets_level, sizeof timeline_state.greets_level);
     add(s, "field_of_view", &field_of_view, sizeof field_of_view);
 }
 

@@ -2,8 +2,8 @@
 // key-downs and key-ups, auto-repeat included, change the key flags and nothing else, and
 // presses of space and F1 between two frames count once; of a long run of space taps only
 // the first twenty are kept.
-#include "shell/clock.h"
-#include "shell/window.h"
+#include "core/clock.h"
+#include "desktop/window.h"
 #include "tests/support/loop_driver.h"
 #include "tests/support/no_display.h"
 

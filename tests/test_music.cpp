@@ -1,9 +1,10 @@
 // The soundtrack and the sync log: MP3 tones made here with LAME, played through SDL's disk
 // audio driver (what would reach the speakers lands in a raw file), then measured.
-#include "music/music.h"
-#include "music/mp3_frames.h"
-#include "shell/clock.h"
-#include "shell/content_folder.h"
+#include "desktop/sound/music.h"
+#include "desktop/sync_log.h"
+#include "desktop/sound/mp3_frames.h"
+#include "core/clock.h"
+#include "desktop/content_folder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Particle fountain: the start-up table drawn from the shared sequence, one step of
 // motion per call, the floor at y = -10 and the respawn at the emitter, and the points
 // actually sent (feedback mode).
-#include "effects/demo_rand.h"
-#include "effects/particles.h"
+#include "core/effects/demo_rand.h"
+#include "core/effects/particles.h"
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 

@@ -2,9 +2,9 @@
 // loads, byte for byte the same on every run; each loads through the program's own loader;
 // and each is painted for the way the show draws it (masks over logos, light filters,
 // seamless tiles, added pictures on black).
-#include "sequencer/show_files.h"
+#include "core/sequencer/show_files.h"
 #include "tests/support/gl_test.h"
-#include "textures/texture.h"
+#include "core/textures/texture.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>

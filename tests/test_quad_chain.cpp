@@ -1,7 +1,7 @@
 // Quad chain: the length and pulse state machines at their time bounds, the squares
 // actually sent (feedback mode), and the GL state the chain leaves behind.
-#include "effects/quad_chain.h"
-#include "shell/clock.h"
+#include "core/effects/quad_chain.h"
+#include "core/clock.h"
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 

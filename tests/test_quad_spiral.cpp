@@ -1,7 +1,7 @@
 // Quad spiral: all hundred squares sent from the table, each step taken in the frame
 // turned by the squares before it, the matrix left behind, and blending switched off.
-#include "effects/quad_spiral.h"
-#include "shell/clock.h"
+#include "core/effects/quad_spiral.h"
+#include "core/clock.h"
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 

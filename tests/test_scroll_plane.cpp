@@ -1,10 +1,10 @@
 // Scrolling plane: its share of the random sequence, the per-call scroll and its wrap,
 // the roll, the flat sheets sent to GL, and the switches it leaves off.
-#include "effects/demo_rand.h"
-#include "effects/scroll_plane.h"
-#include "effects/terrain.h"
-#include "shell/clock.h"
-#include "textures/texture.h"
+#include "core/effects/demo_rand.h"
+#include "core/effects/scroll_plane.h"
+#include "core/effects/terrain.h"
+#include "core/clock.h"
+#include "core/textures/texture.h"
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 

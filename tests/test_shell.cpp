@@ -1,11 +1,12 @@
 // The application shell in-process, on SDL's offscreen driver (real Mesa, no display):
 // window and context set-up and teardown, failure paths, the event handler, the
 // projection, the loop's passes (taps, Escape, minimising, F1, quit) and the clocks.
-#include "shell/clock.h"
-#include "shell/main_loop.h"
-#include "shell/options.h"
-#include "shell/show_view.h"
-#include "shell/window.h"
+#include "core/clock.h"
+#include "desktop/loop.h"
+#include "program/program.h"
+#include "program/options.h"
+#include "core/show_view.h"
+#include "desktop/window.h"
 #include "tests/support/loop_driver.h"
 #include "tests/support/no_display.h"
 #include <GL/gl.h>
@@ -732,7 +733,7 @@ TEST(Options, EachComplaintNamesTheProblemAndWhatTheOptionTakes)
         std::string joined;
         mode_choice = ModeChoice::ask_user;
         capture_path = nullptr;
-        capture_from = 0.0;
+        start_moment = 0.0;
         capture_to = -1.0;
         capture_overwrite = false;
         max_frames_per_second = 0.0;
@@ -745,7 +746,7 @@ TEST(Options, EachComplaintNamesTheProblemAndWhatTheOptionTakes)
     }
     mode_choice = ModeChoice::ask_user;
     capture_path = nullptr;
-    capture_from = 0.0;
+    start_moment = 0.0;
     capture_to = -1.0;
     capture_overwrite = false;
     max_frames_per_second = 0.0;

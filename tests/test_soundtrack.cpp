@@ -1,7 +1,7 @@
 // Tests of the soundtrack: the score's sections start at the show's moments on the beat
 // grid, and the generated MP3 decodes to the whole show in stereo at the agreed loudness,
 // with the same bytes on every run.
-#include "sequencer/show_files.h"
+#include "core/sequencer/show_files.h"
 #include "tools/score.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // and a second run in a new context as after a fullscreen toggle.
 #include "tests/support/gl_test.h"
 #include "tests/support/show_folder.h"
-#include "compositing/radial_blur.h"
-#include "effects/demo_rand.h"
-#include "music/music.h"
-#include "sequencer/demo.h"
-#include "sequencer/show_files.h"
-#include "shell/window.h"
-#include "textures/texture.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/demo_rand.h"
+#include "desktop/sound/music.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/show_files.h"
+#include "desktop/window.h"
+#include "core/textures/texture.h"
 #include <GL/glu.h>
 #include <cmath>
 #include <cstring>
@@ -149,7 +149,7 @@ protected:
 TEST_F(Startup, EmptyFolderGivesCheckersSilenceAndTheFirstFrameState)
 {
     enter_new_context();
-    author_logo_fade = event_logo_fade = zeziv_fade = 0.25f;
+    timeline_state.author_logo_fade = timeline_state.event_logo_fade = timeline_state.zeziv_fade = 0.25f;
     field_of_view = 45.0f;
 
     EXPECT_TRUE(init_demo());
@@ -161,9 +161,9 @@ TEST_F(Startup, EmptyFolderGivesCheckersSilenceAndTheFirstFrameState)
         EXPECT_EQ(entry.element->height, 2u) << entry.file;
     }
     EXPECT_EQ(music_stream, nullptr);
-    EXPECT_EQ(author_logo_fade, 1.0f);
-    EXPECT_EQ(event_logo_fade, 1.0f);
-    EXPECT_EQ(zeziv_fade, 1.0f);
+    EXPECT_EQ(timeline_state.author_logo_fade, 1.0f);
+    EXPECT_EQ(timeline_state.event_logo_fade, 1.0f);
+    EXPECT_EQ(timeline_state.zeziv_fade, 1.0f);
 
     struct Switch { GLenum cap; bool on; };
     const Switch switches[] = {
@@ -262,10 +262,10 @@ TEST_F(Startup, RunsAgainInANewContextAfterAToggle)
     init_demo();
     EXPECT_EQ(demo_rand_state, rand_state_after(state_before, RANDOM_DRAWS_PER_SETUP));
 
-    author_logo_fade = event_logo_fade = zeziv_fade = 0.0f;
+    timeline_state.author_logo_fade = timeline_state.event_logo_fade = timeline_state.zeziv_fade = 0.0f;
     for (int i = 0; i < 4; i++) {
-        light_ambient_ramp[i] = 0.25f;
-        light_diffuse_ramp[i] = 0.5f;
+        timeline_state.light_ambient_ramp[i] = 0.25f;
+        timeline_state.light_diffuse_ramp[i] = 0.5f;
     }
     field_of_view = 135.0f;
     glFogf(GL_FOG_START, 0.0f);
@@ -274,11 +274,11 @@ TEST_F(Startup, RunsAgainInANewContextAfterAToggle)
     EXPECT_TRUE(init_demo());
 
     EXPECT_EQ(demo_rand_state, rand_state_after(state_before, 2 * RANDOM_DRAWS_PER_SETUP));
-    EXPECT_EQ(author_logo_fade, 1.0f);
-    EXPECT_EQ(event_logo_fade, 1.0f);
-    EXPECT_EQ(zeziv_fade, 1.0f);
-    EXPECT_EQ(light_ambient_ramp[0], 0.25f);
-    EXPECT_EQ(light_diffuse_ramp[2], 0.5f);
+    EXPECT_EQ(timeline_state.author_logo_fade, 1.0f);
+    EXPECT_EQ(timeline_state.event_logo_fade, 1.0f);
+    EXPECT_EQ(timeline_state.zeziv_fade, 1.0f);
+    EXPECT_EQ(timeline_state.light_ambient_ramp[0], 0.25f);
+    EXPECT_EQ(timeline_state.light_diffuse_ramp[2], 0.5f);
     EXPECT_EQ(field_of_view, 135.0f);
     GLfloat fog_start = 0.0f;
     glGetFloatv(GL_FOG_START, &fog_start);

@@ -1,9 +1,9 @@
 // Scrolling landscape: the random hills table, the per-call scroll, the camera's
 // rotation table and fog window at their time bounds, and the triangles sent to GL.
-#include "effects/demo_rand.h"
-#include "effects/terrain.h"
-#include "shell/clock.h"
-#include "textures/texture.h"
+#include "core/effects/demo_rand.h"
+#include "core/effects/terrain.h"
+#include "core/clock.h"
+#include "core/textures/texture.h"
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 

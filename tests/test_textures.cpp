@@ -3,7 +3,7 @@
 // stderr, and GL texture names are neither leaked nor touched without a context.
 #include "tests/support/gl_test.h"
 #include "tests/support/jpeg_fixture.h"
-#include "textures/texture.h"
+#include "core/textures/texture.h"
 
 #include <GL/glu.h>
 #include <sys/resource.h>

@@ -5,17 +5,17 @@
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/show_folder.h"
-#include "compositing/radial_blur.h"
-#include "effects/cube_field.h"
-#include "effects/particles.h"
-#include "effects/quad_chain.h"
-#include "effects/scroll_plane.h"
-#include "effects/tube.h"
-#include "music/music.h"
-#include "sequencer/demo.h"
-#include "shell/clock.h"
-#include "shell/window.h"
-#include "textures/texture.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/cube_field.h"
+#include "core/effects/particles.h"
+#include "core/effects/quad_chain.h"
+#include "core/effects/scroll_plane.h"
+#include "core/effects/tube.h"
+#include "desktop/sound/music.h"
+#include "core/sequencer/demo.h"
+#include "core/clock.h"
+#include "desktop/window.h"
+#include "core/textures/texture.h"
 #include <bitset>
 #include <cmath>
 #include <cstdio>
@@ -145,8 +145,8 @@ constexpr float CURRENT_ALPHA_MARK = 0.3f;
 void set_marks()
 {
     for (int i = 0; i < 4; i++) {
-        light_ambient_ramp[i] = 0.0f;
-        light_diffuse_ramp[i] = 0.0f;
+        timeline_state.light_ambient_ramp[i] = 0.0f;
+        timeline_state.light_diffuse_ramp[i] = 0.0f;
     }
     chain_pulse = 99.0f;
     field_of_view = 60.0f;
@@ -154,11 +154,11 @@ void set_marks()
     emitter_phase = 0.0f;
     tube_scroll = 0.0f;
     cube_field_phase = -1.0f;
-    author_logo_fade = AUTHOR_MARK;
-    event_logo_fade = EVENT_MARK;
-    zeziv_fade = ZEZIV_MARK;
-    flash_level = -1.0f;
-    greets_level = -1.0f;
+    timeline_state.author_logo_fade = AUTHOR_MARK;
+    timeline_state.event_logo_fade = EVENT_MARK;
+    timeline_state.zeziv_fade = ZEZIV_MARK;
+    timeline_state.flash_level = -1.0f;
+    timeline_state.greets_level = -1.0f;
 
     const GLfloat fog_mark[4] = {0.9f, 0.8f, 0.7f, 1.0f};
     glFogfv(GL_FOG_COLOR, fog_mark);
@@ -231,7 +231,7 @@ Observed observe(float show_time, const FrameState& s)
         o.told.set(static_cast<size_t>(cue));
         o.ran.set(static_cast<size_t>(cue), ran);
     };
-    tell(2, light_ambient_ramp[0] > 0.0f);
+    tell(2, timeline_state.light_ambient_ramp[0] > 0.0f);
     tell(3, chain_pulse != 99.0f);
     tell(4, field_of_view == 135.0f);
     tell(5, s.clear == bluegrey);
@@ -243,17 +243,17 @@ Observed observe(float show_time, const FrameState& s)
         tell(8, false);
         tell(9, false);
     }
-    if (author_logo_fade != AUTHOR_MARK) {
+    if (timeline_state.author_logo_fade != AUTHOR_MARK) {
         tell(8, true);
     }
-    if (event_logo_fade != EVENT_MARK) {
+    if (timeline_state.event_logo_fade != EVENT_MARK) {
         tell(9, true);
     }
-    tell(10, zeziv_fade != ZEZIV_MARK || s.colour[3] == ZEZIV_MARK);
+    tell(10, timeline_state.zeziv_fade != ZEZIV_MARK || s.colour[3] == ZEZIV_MARK);
     tell(11, field_of_view == 45.0f);
     tell(12, s.fog_colour == (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
     tell(13, s.clear == black && s.fog);
-    tell(14, flash_level != -1.0f);
+    tell(14, timeline_state.flash_level != -1.0f);
     tell(15, s.clear == black && !s.fog);
     tell(16, s.bound == gl_name(picture_textures[9]));
     tell(17, !s.lighting && !s.fog && s.clear == clear_mark);
@@ -261,13 +261,13 @@ Observed observe(float show_time, const FrameState& s)
     tell(19, s.fog && s.clear == clear_mark);
     tell(20, s.render_format == GL_RGB && scroll_plane_offset == 0.0f);
     for (int k = 0; k < 10; k++) {
-        const bool logo = greets_level != -1.0f && s.bound == gl_name(greets_textures[k]);
+        const bool logo = timeline_state.greets_level != -1.0f && s.bound == gl_name(greets_textures[k]);
         float in = static_cast<float>(t - greets_start[k]);
         in = in > 1.0f ? 1.0f : in;
         float out = static_cast<float>(1.0 - (t - greets_peak[k]));
         out = out < 0.0f ? 0.0f : out;
-        tell(21 + 2 * k, logo && greets_level == in);
-        tell(22 + 2 * k, logo && greets_level == out);
+        tell(21 + 2 * k, logo && timeline_state.greets_level == in);
+        tell(22 + 2 * k, logo && timeline_state.greets_level == out);
     }
     tell(41, s.fog_start == 20.0f && s.fog_end == 30.0f);
     tell(42, s.bound == gl_name(picture_textures[12]));
@@ -395,8 +395,8 @@ TEST_F(Timeline, EveryBoundIsKeptOnItsSideAsAFloatClockSeesIt)
 TEST_F(Timeline, LightRampsRiseOneStepPerFrame)
 {
     for (int i = 0; i < 4; i++) {
-        light_ambient_ramp[i] = 0.0f;
-        light_diffuse_ramp[i] = 0.0f;
+        timeline_state.light_ambient_ramp[i] = 0.0f;
+        timeline_state.light_diffuse_ramp[i] = 0.0f;
     }
     struct Checkpoint {
         float t;
@@ -421,15 +421,15 @@ TEST_F(Timeline, LightRampsRiseOneStepPerFrame)
         glGetLightfv(GL_LIGHT1, GL_AMBIENT, ambient.data());
         glGetLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse.data());
         for (int i = 0; i < 3; i++) {
-            EXPECT_NEAR(light_ambient_ramp[i], c.ambient, 2e-5) << "t = " << c.t;
-            EXPECT_NEAR(light_diffuse_ramp[i], c.diffuse, 2e-5) << "t = " << c.t;
-            EXPECT_LE(light_diffuse_ramp[i], 1.0f);
-            EXPECT_LE(light_ambient_ramp[i], 1.0f);
+            EXPECT_NEAR(timeline_state.light_ambient_ramp[i], c.ambient, 2e-5) << "t = " << c.t;
+            EXPECT_NEAR(timeline_state.light_diffuse_ramp[i], c.diffuse, 2e-5) << "t = " << c.t;
+            EXPECT_LE(timeline_state.light_diffuse_ramp[i], 1.0f);
+            EXPECT_LE(timeline_state.light_ambient_ramp[i], 1.0f);
         }
-        EXPECT_EQ(light_ambient_ramp[3], 1.0f);
-        EXPECT_EQ(light_diffuse_ramp[3], 1.0f);
-        EXPECT_EQ(ambient[0], light_ambient_ramp[0]);
-        EXPECT_EQ(diffuse[0], light_diffuse_ramp[0]);
+        EXPECT_EQ(timeline_state.light_ambient_ramp[3], 1.0f);
+        EXPECT_EQ(timeline_state.light_diffuse_ramp[3], 1.0f);
+        EXPECT_EQ(ambient[0], timeline_state.light_ambient_ramp[0]);
+        EXPECT_EQ(diffuse[0], timeline_state.light_diffuse_ramp[0]);
     }
 }
 
@@ -442,18 +442,18 @@ TEST_F(Timeline, FadeFlashAndGreetsLevels)
         float want;
     };
     const Level levels[] = {
-        {70.0f, &author_logo_fade, 1.0f, 0.78f},
-        {70.6f, &author_logo_fade, 0.78f, 0.18f},
-        {71.0f, &author_logo_fade, 0.5f, 0.0f},
-        {77.0f, &event_logo_fade, 1.0f, 0.56f},
-        {103.0f, &zeziv_fade, 1.0f, 0.8f},
-        {116.70f, &flash_level, 0.0f, 0.0198f},
-        {118.39f, &flash_level, 0.0f, 1.0f},
-        {118.99f, &flash_level, 0.0f, 1.348f},
-        {166.0f, &greets_level, 0.0f, 0.343658f},
-        {167.0f, &greets_level, 0.0f, 0.656342f},
-        {179.5f, &greets_level, 0.0f, 0.341827f},
-        {180.5f, &greets_level, 0.0f, 0.658173f},
+        {70.0f, &timeline_state.author_logo_fade, 1.0f, 0.78f},
+        {70.6f, &timeline_state.author_logo_fade, 0.78f, 0.18f},
+        {71.0f, &timeline_state.author_logo_fade, 0.5f, 0.0f},
+        {77.0f, &timeline_state.event_logo_fade, 1.0f, 0.56f},
+        {103.0f, &timeline_state.zeziv_fade, 1.0f, 0.8f},
+        {116.70f, &timeline_state.flash_level, 0.0f, 0.0198f},
+        {118.39f, &timeline_state.flash_level, 0.0f, 1.0f},
+        {118.99f, &timeline_state.flash_level, 0.0f, 1.348f},
+        {166.0f, &timeline_state.greets_level, 0.0f, 0.343658f},
+        {167.0f, &timeline_state.greets_level, 0.0f, 0.656342f},
+        {179.5f, &timeline_state.greets_level, 0.0f, 0.341827f},
+        {180.5f, &timeline_state.greets_level, 0.0f, 0.658173f},
     };
     for (const Level& l : levels) {
         *l.level = l.before;
@@ -469,12 +469,12 @@ TEST_F(Timeline, FadeFlashAndGreetsLevels)
 TEST_F(Timeline, ToggleResetsFadesAndTheStartUpFog)
 {
     demo_time = 70.8f;
-    author_logo_fade = 0.0f;
+    timeline_state.author_logo_fade = 0.0f;
     draw_frame();
     init_demo();
-    EXPECT_EQ(author_logo_fade, 1.0f);
+    EXPECT_EQ(timeline_state.author_logo_fade, 1.0f);
     draw_frame();
-    EXPECT_EQ(author_logo_fade, 0.0f);
+    EXPECT_EQ(timeline_state.author_logo_fade, 0.0f);
 
     using F4 = std::array<float, 4>;
     demo_time = 118.1f;

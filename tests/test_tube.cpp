@@ -1,8 +1,8 @@
 // Environment-mapped tube: the kick window and the scroll wrap, the matrix and switches
 // it leaves, the nine cylinders sent, a fresh quadric per start-up without a leak, and
 // the sphere-mapped look from inside.
-#include "effects/tube.h"
-#include "shell/clock.h"
+#include "core/effects/tube.h"
+#include "core/clock.h"
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 

@@ -2,19 +2,19 @@
 // the show's content: a pause stops the clock, the music and the frames and keeps the picture;
 // mute; seeks back and forward land on the frames of a straight run; a live --from starts the
 // music there (SDL's disk audio driver, against ffmpeg's decoding of the soundtrack).
-#include "music/music.h"
-#include "music/music_control.h"
-#include "effects/demo_rand.h"
-#include "effects/terrain.h"
-#include "effects/tube.h"
-#include "sequencer/demo.h"
-#include "sequencer/fast_forward.h"
-#include "sequencer/show_files.h"
-#include "shell/clock.h"
-#include "shell/main_loop.h"
-#include "shell/options.h"
-#include "shell/watch.h"
-#include "shell/window.h"
+#include "desktop/sound/music.h"
+#include "desktop/sound/music_control.h"
+#include "core/effects/demo_rand.h"
+#include "core/effects/terrain.h"
+#include "core/effects/tube.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/fast_forward.h"
+#include "core/sequencer/show_files.h"
+#include "core/clock.h"
+#include "desktop/loop.h"
+#include "program/options.h"
+#include "desktop/watch.h"
+#include "desktop/window.h"
 #include "tests/support/loop_driver.h"
 #include "tests/support/show_frame.h"
 #include "tests/support/no_display.h"
@@ -95,7 +95,7 @@ struct Motion {
 
 Motion motion()
 {
-    return {demo_rand_state, terrain_scroll, tube_scroll, light_ambient_ramp[0]};
+    return {demo_rand_state, terrain_scroll, tube_scroll, timeline_state.light_ambient_ramp[0]};
 }
 
 std::string title()
@@ -116,7 +116,7 @@ protected:
         fullscreen = false;
         window_active = true;
         capture_path = nullptr;
-        capture_from = 0.0;
+        start_moment = 0.0;
         max_frames_per_second = 0.0;
         fixed_step_rate = 0;
         fixed_step_ticks = 1;
@@ -401,7 +401,7 @@ TEST(WatchOptions, FromStartsLivePlayToOnlyEndsACapture)
     for (const auto& c : cases) {
         std::string joined;
         capture_path = nullptr;
-        capture_from = 0.0;
+        start_moment = 0.0;
         capture_to = -1.0;
         testing::internal::CaptureStderr();
         const OptionsVerdict verdict = parse_args(c.args, &joined);
@@ -409,13 +409,13 @@ TEST(WatchOptions, FromStartsLivePlayToOnlyEndsACapture)
         SCOPED_TRACE(joined);
         EXPECT_EQ(verdict, c.verdict);
         if (c.verdict == OptionsVerdict::run) {
-            EXPECT_EQ(capture_from, c.from);
+            EXPECT_EQ(start_moment, c.from);
             EXPECT_EQ(err, "");
         } else {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         }
     }
-    capture_from = 0.0;
+    start_moment = 0.0;
     capture_to = -1.0;
     max_frames_per_second = 0.0;
     mode_choice = ModeChoice::ask_user;

@@ -1,14 +1,14 @@
 // Wave table and wave grids: the table's share of the random sequence (edges kept), the
 // matrix the grids leave, the three sheets GL receives with their relief, and the flat
 // sheet's strict time bound.
-#include "effects/cube_field.h"
-#include "effects/demo_rand.h"
-#include "effects/scroll_plane.h"
-#include "effects/terrain.h"
-#include "effects/wave_grids.h"
-#include "effects/wave_table.h"
-#include "shell/clock.h"
-#include "textures/texture.h"
+#include "core/effects/cube_field.h"
+#include "core/effects/demo_rand.h"
+#include "core/effects/scroll_plane.h"
+#include "core/effects/terrain.h"
+#include "core/effects/wave_grids.h"
+#include "core/effects/wave_table.h"
+#include "core/clock.h"
+#include "core/textures/texture.h"
 #include "tests/support/feedback_capture.h"
 #include "tests/support/gl_test.h"
 

@@ -2,7 +2,7 @@
 // bytes on every run. Each picture is painted for the way the show draws it: logos and
 // pictures that are added lie on black, masks and filters that multiply are white where
 // they keep the frame, textures that tile are seamless.
-#include "sequencer/show_files.h"
+#include "core/sequencer/show_files.h"
 #include "tools/paint.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // make_soundtrack: plays the score (tools/score.cpp) through the synthesiser, masters it to
 // about -14 LUFS with the true peak under -1 dBFS, and writes the show's MP3 into the folder
 // given on the command line. Same bytes on every run: fixed seeds, no clock.
-#include "sequencer/show_files.h"
+#include "core/sequencer/show_files.h"
 #include "tools/score.h"
 #include "tools/synth_master.h"
 #include "tools/synth_voices.h"

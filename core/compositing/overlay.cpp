@@ -1,7 +1,7 @@
 // Full-window overlays in pixel space: a projection with y growing downward from the top
 // edge, a textured quad that stretches the bound texture over the window (first image row
 // at the top), and a flat quad in the current colour.
-#include "compositing/overlay.h"
+#include "core/compositing/overlay.h"
 
 #include <GL/gl.h>
 

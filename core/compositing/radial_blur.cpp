@@ -1,10 +1,10 @@
 // The radial zoom blur: the 128x128 lower-left corner of the frame is copied into one
 // texture, then drawn back over the whole window in passes that are each magnified a
 // little more about the centre and a little fainter, added on with blending.
-#include "compositing/radial_blur.h"
+#include "core/compositing/radial_blur.h"
 
-#include "compositing/overlay.h"
-#include "shell/show_view.h"
+#include "core/compositing/overlay.h"
+#include "core/show_view.h"
 
 GLuint render_texture = 0;
 

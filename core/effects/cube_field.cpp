@@ -1,9 +1,9 @@
 // Rippling cube lattice: a tumbling block of 10x10x10 small cubes whose sizes follow
 // three sine waves through the lattice; the waves' speed changes at fixed moments.
 // Draws over the frame with whatever texture, colour, lighting and fog the caller set.
-#include "effects/cube_field.h"
+#include "core/effects/cube_field.h"
 
-#include "shell/clock.h"
+#include "core/clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The show's one pseudo-random generator: a 32-bit linear congruential sequence whose
 // values decide the hills, the reliefs and the particles. Never reseeded.
-#include "effects/demo_rand.h"
+#include "core/effects/demo_rand.h"
 
 uint32_t demo_rand_state = 1;
 

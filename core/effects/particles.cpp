@@ -1,9 +1,9 @@
 // Particle fountain: 1536 dim coloured points thrown from an emitter that loops in the
 // plane of the screen; they fall under a constant pull and go back to the emitter once
 // below the floor. Motion advances one step per draw call, not per second.
-#include "effects/particles.h"
+#include "core/effects/particles.h"
 
-#include "effects/demo_rand.h"
+#include "core/effects/demo_rand.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -1,10 +1,10 @@
 // Quad chain: a chain of blended textured squares winding into the depth and whipping
 // about with the clock; it grows from one square to ten at fixed moments and jumps
 // toward the viewer in four short pulses.
-#include "effects/quad_chain.h"
+#include "core/effects/quad_chain.h"
 
-#include "shell/clock.h"
-#include "textures/texture.h"
+#include "core/clock.h"
+#include "core/textures/texture.h"
 
 #include <GL/gl.h>
 #include <cmath>

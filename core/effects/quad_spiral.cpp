@@ -1,8 +1,8 @@
 // Quad spiral: one hundred blended squares, each placed and turned from the one before,
 // coiling out of the depth toward the viewer; the turn per square grows with the clock.
-#include "effects/quad_spiral.h"
+#include "core/effects/quad_spiral.h"
 
-#include "shell/clock.h"
+#include "core/clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

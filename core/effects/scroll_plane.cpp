@@ -1,11 +1,11 @@
 // Scrolling plane: a textured sheet that fills the view and scrolls without end along
 // its own y axis while the picture rolls to and fro. Two copies of a 15x15-cell sheet,
 // one below the other; the heights table is a displacement kept at zero amplitude.
-#include "effects/scroll_plane.h"
+#include "core/effects/scroll_plane.h"
 
-#include "effects/demo_rand.h"
-#include "shell/clock.h"
-#include "textures/texture.h"
+#include "core/effects/demo_rand.h"
+#include "core/clock.h"
+#include "core/textures/texture.h"
 
 #include <GL/gl.h>
 #include <cmath>

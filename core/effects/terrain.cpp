@@ -1,11 +1,11 @@
 // Scrolling landscape: endless low random hills gliding under a camera that tilts and
 // sways with the show. Two copies of a 19x19-cell height grid, laid end to end, scroll
 // toward the viewer and jump back by one copy's length when the scroll wraps.
-#include "effects/terrain.h"
+#include "core/effects/terrain.h"
 
-#include "effects/demo_rand.h"
-#include "shell/clock.h"
-#include "textures/texture.h"
+#include "core/effects/demo_rand.h"
+#include "core/clock.h"
+#include "core/textures/texture.h"
 
 #include <GL/gl.h>
 #include <cmath>

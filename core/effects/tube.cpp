@@ -1,9 +1,9 @@
 // Environment-mapped tube: nine joined cylinders around the viewing axis that stream
 // toward the viewer one step per call and jump back by a cylinder's length; a kick at a
 // fixed moment sets it rolling and rocking until the swing dies away.
-#include "effects/tube.h"
+#include "core/effects/tube.h"
 
-#include "shell/clock.h"
+#include "core/clock.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -1,11 +1,11 @@
 // Wave grids: two textured 19x15-cell sheets lifted by the wave table, laid one over the
 // other, swaying, rolling and breathing with the clock; the first also spins. After
 // 69.17 s a third, flat sheet with another picture moves away from the viewer.
-#include "effects/wave_grids.h"
+#include "core/effects/wave_grids.h"
 
-#include "effects/wave_table.h"
-#include "shell/clock.h"
-#include "textures/texture.h"
+#include "core/effects/wave_table.h"
+#include "core/clock.h"
+#include "core/textures/texture.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Wave table: the fixed random relief that the wave grids lift their corners by.
 // Filled from the shared sequence at start-up; unlike the other reliefs its edges keep
 // their random values.
-#include "effects/wave_table.h"
+#include "core/effects/wave_table.h"
 
-#include "effects/demo_rand.h"
+#include "core/effects/demo_rand.h"
 
 float wave_heights[WAVE_TABLE_ROWS][WAVE_TABLE_COLUMNS] = {};
 

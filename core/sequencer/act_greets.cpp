@@ -1,26 +1,26 @@
 // Greets, credits and the end, 165.656342 s to 237.119583 s: ten logos fading in and out
 // over the wave grids, the credits picture with the quad spiral, and the end of the show,
 // which stops the music and ends the process from inside the frame.
-#include "sequencer/cues.h"
-#include "sequencer/demo.h"
-#include "compositing/overlay.h"
-#include "effects/quad_spiral.h"
+#include "core/sequencer/cues.h"
+#include "core/sequencer/demo.h"
+#include "core/compositing/overlay.h"
+#include "core/effects/quad_spiral.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
-#include "shell/clock.h"
-#include "shell/show_view.h"
-#include "textures/texture.h"
+#include "core/clock.h"
+#include "core/show_view.h"
+#include "core/textures/texture.h"
 #include <GL/gl.h>
 
 // Worked out afresh by each greets cue. Lighting is on here and colour tracking never is,
 // so it changes only the current colour: each logo shows at its lit brightness throughout.
-float greets_level = 0.0f;  // 0..1
 
 static void add_greets_logo(int element)
 {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     greets_textures[element].bind();
-    glColor3f(greets_level, greets_level, greets_level);
+    glColor3f(timeline_state.greets_level, timeline_state.greets_level, timeline_state.greets_level);
     draw_screen_quad(640, 480);
     glColor3f(1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);
@@ -29,9 +29,9 @@ static void add_greets_logo(int element)
 // since_start: seconds since the logo's first second began.
 static void fade_in_greets_logo(int element, double since_start)
 {
-    greets_level = since_start;
-    if (greets_level > 1.0f) {
-        greets_level = 1.0f;
+    timeline_state.greets_level = since_start;
+    if (timeline_state.greets_level > 1.0f) {
+        timeline_state.greets_level = 1.0f;
     }
     add_greets_logo(element);
 }
@@ -39,9 +39,9 @@ static void fade_in_greets_logo(int element, double since_start)
 // since_peak: seconds since the logo's second second began.
 static void fade_out_greets_logo(int element, double since_peak)
 {
-    greets_level = 1.0 - since_peak;
-    if (greets_level < 0.0f) {
-        greets_level = 0.0f;
+    timeline_state.greets_level = 1.0 - since_peak;
+    if (timeline_state.greets_level < 0.0f) {
+        timeline_state.greets_level = 0.0f;
     }
     add_greets_logo(element);
 }
@@ -236,6 +236,6 @@ void cue_43_end_of_show()
     if (t > SHOW_END_TIME) {
         platform_stop_music();
         platform_post_quit(0);
-        platform_leave_show(1);
+        platform_leave_show(SHOW_END_STATUS);
     }
 }

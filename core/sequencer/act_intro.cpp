@@ -1,23 +1,21 @@
 // First act, 0 s to 118.32 s: the landscape brightening under the filter picture, the quad
 // chain and the tube, the blurred scroll plane, the two logos, the wide fogged view and
 // the zeziv picture. Cue 41 (the tube) is evaluated after the greets, but belongs here.
-#include "sequencer/cues.h"
-#include "sequencer/demo.h"
-#include "compositing/overlay.h"
-#include "compositing/radial_blur.h"
-#include "effects/quad_chain.h"
-#include "effects/scroll_plane.h"
-#include "effects/terrain.h"
-#include "effects/tube.h"
-#include "shell/clock.h"
-#include "shell/show_view.h"
-#include "textures/texture.h"
+#include "core/sequencer/cues.h"
+#include "core/sequencer/demo.h"
+#include "core/compositing/overlay.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/quad_chain.h"
+#include "core/effects/scroll_plane.h"
+#include "core/effects/terrain.h"
+#include "core/effects/tube.h"
+#include "core/clock.h"
+#include "core/show_view.h"
+#include "core/textures/texture.h"
 #include <GL/gl.h>
 
 // Rise per frame, not per second: the intro brightens at the pace of the frame rate.
 // Never reset, not even by a new context.
-float light_ambient_ramp[4] = {};  // 0..1
-float light_diffuse_ramp[4] = {};  // 0..1
 
 void cue_01_clear_frame()
 {
@@ -33,19 +31,19 @@ void cue_02_light_ramps_and_terrain()
     const double t = demo_time;
     if (t <= 91.35) {
         for (int i = 0; i < 3; i++) {
-            light_ambient_ramp[i] += 0.00087;
-            if (light_ambient_ramp[i] > 1.0f) {
-                light_ambient_ramp[i] = 1.0f;
+            timeline_state.light_ambient_ramp[i] += 0.00087;
+            if (timeline_state.light_ambient_ramp[i] > 1.0f) {
+                timeline_state.light_ambient_ramp[i] = 1.0f;
             }
-            light_diffuse_ramp[i] += 0.00175;
-            if (light_diffuse_ramp[i] > 1.0f) {
-                light_diffuse_ramp[i] = 1.0f;
+            timeline_state.light_diffuse_ramp[i] += 0.00175;
+            if (timeline_state.light_diffuse_ramp[i] > 1.0f) {
+                timeline_state.light_diffuse_ramp[i] = 1.0f;
             }
         }
-        light_ambient_ramp[3] = 1.0f;
-        light_diffuse_ramp[3] = 1.0f;
-        glLightfv(GL_LIGHT1, GL_AMBIENT, light_ambient_ramp);
-        glLightfv(GL_LIGHT1, GL_DIFFUSE, light_diffuse_ramp);
+        timeline_state.light_ambient_ramp[3] = 1.0f;
+        timeline_state.light_diffuse_ramp[3] = 1.0f;
+        glLightfv(GL_LIGHT1, GL_AMBIENT, timeline_state.light_ambient_ramp);
+        glLightfv(GL_LIGHT1, GL_DIFFUSE, timeline_state.light_diffuse_ramp);
         draw_terrain();
     }
 }
@@ -121,19 +119,19 @@ void cue_08_author_logo()
         glEnable(GL_BLEND);
         glBlendFunc(GL_DST_COLOR, GL_ZERO);
         picture_textures[4].bind();
-        if (author_logo_fade >= 0.22) {
+        if (timeline_state.author_logo_fade >= 0.22) {
             draw_screen_quad(640, 480);
         }
         if (t >= 69.78) {
-            author_logo_fade = 1.0 - (t - 69.78);
+            timeline_state.author_logo_fade = 1.0 - (t - 69.78);
         }
-        if (author_logo_fade < 0.0f) {
-            author_logo_fade = 0.0f;
+        if (timeline_state.author_logo_fade < 0.0f) {
+            timeline_state.author_logo_fade = 0.0f;
         }
-        glColor4f(author_logo_fade, author_logo_fade, author_logo_fade, author_logo_fade);
+        glColor4f(timeline_state.author_logo_fade, timeline_state.author_logo_fade, timeline_state.author_logo_fade, timeline_state.author_logo_fade);
         glBlendFunc(GL_ONE, GL_ONE);
         picture_textures[2].bind();
-        if (author_logo_fade >= 0.22) {
+        if (timeline_state.author_logo_fade >= 0.22) {
             draw_screen_quad(640, 480);
         }
         glDisable(GL_BLEND);
@@ -150,19 +148,19 @@ void cue_09_event_logo()
         glEnable(GL_BLEND);
         glBlendFunc(GL_DST_COLOR, GL_ZERO);
         picture_textures[5].bind();
-        if (event_logo_fade >= 0.22) {
+        if (timeline_state.event_logo_fade >= 0.22) {
             draw_screen_quad(640, 480);
         }
         if (t >= 76.56) {
-            event_logo_fade = 1.0 - (t - 76.56);
+            timeline_state.event_logo_fade = 1.0 - (t - 76.56);
         }
-        if (event_logo_fade < 0.0f) {
-            event_logo_fade = 0.0f;
+        if (timeline_state.event_logo_fade < 0.0f) {
+            timeline_state.event_logo_fade = 0.0f;
         }
-        glColor4f(event_logo_fade, event_logo_fade, event_logo_fade, event_logo_fade);
+        glColor4f(timeline_state.event_logo_fade, timeline_state.event_logo_fade, timeline_state.event_logo_fade, timeline_state.event_logo_fade);
         glBlendFunc(GL_ONE, GL_ONE);
         picture_textures[6].bind();
-        if (event_logo_fade >= 0.22) {
+        if (timeline_state.event_logo_fade >= 0.22) {
             draw_screen_quad(640, 480);
         }
         glDisable(GL_BLEND);
@@ -179,14 +177,14 @@ void cue_10_zeziv_picture()
         glDisable(GL_LIGHTING);
         glEnable(GL_BLEND);
         if (t >= 102.8) {
-            zeziv_fade = 1.0 - (t - 102.8);
+            timeline_state.zeziv_fade = 1.0 - (t - 102.8);
         }
-        if (zeziv_fade < 0.0f) {
-            zeziv_fade = 0.0f;
+        if (timeline_state.zeziv_fade < 0.0f) {
+            timeline_state.zeziv_fade = 0.0f;
         }
-        glColor4f(zeziv_fade, zeziv_fade, zeziv_fade, zeziv_fade);
+        glColor4f(timeline_state.zeziv_fade, timeline_state.zeziv_fade, timeline_state.zeziv_fade, timeline_state.zeziv_fade);
         picture_textures[3].bind();
-        if (zeziv_fade >= 0.22) {
+        if (timeline_state.zeziv_fade >= 0.22) {
             draw_screen_quad(640, 480);
         }
         glDisable(GL_BLEND);

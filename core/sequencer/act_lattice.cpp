@@ -1,22 +1,21 @@
 // Second act, 116.68 s to 212.95845 s: the white flashes over the cut, the cube lattice
 // with its blur and pictures, the demobilde5 interlude, the blurred particle fountain and
 // the blurred wave grids that the greets are drawn over.
-#include "sequencer/cues.h"
-#include "sequencer/demo.h"
-#include "compositing/overlay.h"
-#include "compositing/radial_blur.h"
-#include "effects/cube_field.h"
-#include "effects/particles.h"
-#include "effects/wave_grids.h"
-#include "shell/clock.h"
-#include "shell/show_view.h"
-#include "textures/texture.h"
+#include "core/sequencer/cues.h"
+#include "core/sequencer/demo.h"
+#include "core/compositing/overlay.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/cube_field.h"
+#include "core/effects/particles.h"
+#include "core/effects/wave_grids.h"
+#include "core/clock.h"
+#include "core/show_view.h"
+#include "core/textures/texture.h"
 #include <GL/gl.h>
 
 const float black_fog_colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 // Worked out afresh on every frame the flash cue runs; above 1 it saturates.
-float flash_level = 0.0f;
 
 void cue_11_clear_and_normal_view()
 {
@@ -88,8 +87,8 @@ void cue_14_white_flash()
         glEnable(GL_BLEND);
         glDisable(GL_FOG);
         glDisable(GL_LIGHTING);
-        flash_level = 1.0 - (118.39 - t) * 0.58;
-        glColor3f(flash_level, flash_level, flash_level);
+        timeline_state.flash_level = 1.0 - (118.39 - t) * 0.58;
+        glColor3f(timeline_state.flash_level, timeline_state.flash_level, timeline_state.flash_level);
         draw_plain_quad(640, 480);
         glEnable(GL_FOG);
         glDisable(GL_BLEND);

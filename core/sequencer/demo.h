@@ -14,14 +14,19 @@ extern const int fog_mode_choice;
 extern const float fog_colour[4];
 extern const float black_fog_colour[4];
 
-// Timeline state carried between frames.
-extern float zeziv_fade;              // brightness of the zeziv picture, 1 after start-up
-extern float event_logo_fade;         // brightness of the event logo, 1 after start-up
-extern float author_logo_fade;        // brightness of the author logo, 1 after start-up
-extern float light_ambient_ramp[4];   // GL_LIGHT1 ambient while the intro brightens
-extern float light_diffuse_ramp[4];   // GL_LIGHT1 diffuse while the intro brightens
-extern float flash_level;             // brightness of the latest white flash
-extern float greets_level;            // brightness worked out by the latest greets cue
+// The timeline's own state carried between frames (each effect keeps its own beside it).
+struct TimelineState {
+    float zeziv_fade;              // brightness of the zeziv picture, 1 after start-up
+    float event_logo_fade;         // brightness of the event logo, 1 after start-up
+    float author_logo_fade;        // brightness of the author logo, 1 after start-up
+    float light_ambient_ramp[4];   // GL_LIGHT1 ambient while the intro brightens
+    float light_diffuse_ramp[4];   // GL_LIGHT1 diffuse while the intro brightens
+    float flash_level;             // brightness of the latest white flash
+    float greets_level;            // brightness worked out by the latest greets cue
+};
+extern TimelineState timeline_state;
+// The timeline's state as a fresh start has it: the fades at 1, the ramps and levels at 0.
+void reset_timeline_state();
 
 // The start-up's depth test (less or equal, depth cleared to 1), smooth shading, clear
 // colour (black, alpha 0.5) and perspective hint.
@@ -44,3 +49,6 @@ void fill_show_tables();
 // pixels). Returns true; after the last moment of the show it stops the music and leaves
 // with status 1 (leave_show) instead of returning.
 bool draw_frame();
+// The end of every frame that goes on, seen or captured, in any shell: the clock is read for
+// the next frame, then the frame just drawn is shown (platform_swap_buffers).
+void end_frame();

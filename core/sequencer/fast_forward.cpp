@@ -7,7 +7,7 @@
 // format each copy gives it, as in a drawn frame. A one-pixel viewport would not hold: the
 // cues set the viewport themselves.
 #define GL_GLEXT_PROTOTYPES 1
-#include "sequencer/fast_forward.h"
+#include "core/sequencer/fast_forward.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cstdlib>

@@ -3,20 +3,20 @@
 // instead would read and upload all 29 pictures again and show the loading picture; what the
 // frames can change is only this state, so only this state is set again (a fraction of a
 // millisecond).
-#include "sequencer/fast_forward.h"
-#include "sequencer/demo.h"
-#include "compositing/radial_blur.h"
-#include "effects/cube_field.h"
-#include "effects/demo_rand.h"
-#include "effects/particles.h"
-#include "effects/quad_chain.h"
-#include "effects/scroll_plane.h"
-#include "effects/terrain.h"
-#include "effects/tube.h"
-#include "shell/show_view.h"
+#include "core/sequencer/fast_forward.h"
+#include "core/sequencer/demo.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/cube_field.h"
+#include "core/effects/demo_rand.h"
+#include "core/effects/particles.h"
+#include "core/effects/quad_chain.h"
+#include "core/effects/scroll_plane.h"
+#include "core/effects/terrain.h"
+#include "core/effects/tube.h"
+#include "core/show_view.h"
 #include <GL/gl.h>
 
-// The field of view a fresh start has (shell/show_view.cpp); cues 4 and 11 change it.
+// The field of view a fresh start has (core/show_view.cpp); cues 4 and 11 change it.
 constexpr float START_FIELD_OF_VIEW = 45.0f;  // degrees
 
 void rewind_show()
@@ -30,12 +30,6 @@ void rewind_show()
     rewind_particles();
     rewind_quad_chain();
     rewind_tube();
-    for (int i = 0; i < 4; i++) {
-        light_ambient_ramp[i] = 0.0f;
-        light_diffuse_ramp[i] = 0.0f;
-    }
-    flash_level = 0.0f;
-    greets_level = 0.0f;
 
     // GL state as init_demo leaves it for the first frame. The projection comes first: the
     // light's position is taken through the identity modelview matrix it leaves.

@@ -1,19 +1,19 @@
 // The show's set-up in a new GL context: the loading picture first, then the fixed GL
 // state, the light and the fog, all 29 pictures, the render texture, the effects' tables,
 // the intro fade levels and the music. Runs again in every context a fullscreen toggle makes.
-#include "sequencer/demo.h"
-#include "sequencer/show_files.h"
-#include "compositing/overlay.h"
-#include "compositing/radial_blur.h"
-#include "effects/cube_field.h"
-#include "effects/particles.h"
-#include "effects/scroll_plane.h"
-#include "effects/terrain.h"
-#include "effects/tube.h"
-#include "effects/wave_table.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/show_files.h"
+#include "core/compositing/overlay.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/cube_field.h"
+#include "core/effects/particles.h"
+#include "core/effects/scroll_plane.h"
+#include "core/effects/terrain.h"
+#include "core/effects/tube.h"
+#include "core/effects/wave_table.h"
 #include "platform/platform.h"
-#include "shell/show_view.h"
-#include "textures/texture.h"
+#include "core/show_view.h"
+#include "core/textures/texture.h"
 #include <GL/gl.h>
 
 const float light1_ambient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -24,9 +24,6 @@ const int fog_modes[3] = {GL_EXP, GL_EXP2, GL_LINEAR};
 const int fog_mode_choice = 2;  // linear
 const float fog_colour[4] = {0.3f, 0.3f, 0.4f, 1.0f};
 
-float zeziv_fade = 1.0f;        // 0..1
-float event_logo_fade = 1.0f;   // 0..1
-float author_logo_fade = 1.0f;  // 0..1
 
 // Where each file of SHOW_PICTURE_FILES goes, in the same (load) order.
 static Texture* const show_pictures[SHOW_PICTURE_COUNT] = {
@@ -107,8 +104,6 @@ void fill_show_tables()
     init_scroll_plane();
     init_cube_field();
     init_wave_table();
-    zeziv_fade = 1.0f;
-    event_logo_fade = zeziv_fade;
-    author_logo_fade = event_logo_fade;
+    reset_timeline_state();
     init_particles();
 }

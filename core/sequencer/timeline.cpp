@@ -1,7 +1,16 @@
 // The show's score: every frame walks all 43 cues in their fixed order. The windows
 // alone decide what is drawn; GL state flows from cue to cue and frame to frame.
-#include "sequencer/demo.h"
-#include "sequencer/cues.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/cues.h"
+#include "core/clock.h"
+#include "platform/platform.h"
+
+TimelineState timeline_state = {1.0f, 1.0f, 1.0f, {}, {}, 0.0f, 0.0f};
+
+void reset_timeline_state()
+{
+    timeline_state = TimelineState{1.0f, 1.0f, 1.0f, {}, {}, 0.0f, 0.0f};
+}
 
 bool draw_frame()
 {
@@ -52,4 +61,10 @@ bool draw_frame()
     cue_42_credits();
     cue_43_end_of_show();
     return true;
+}
+
+void end_frame()
+{
+    advance_demo_clock();
+    platform_swap_buffers();
 }

@@ -2,7 +2,7 @@
 // loader that has the platform read and decode a file (platform/platform.h) and uploads it
 // with all mipmap levels. Anything that cannot be decoded cleanly becomes a 2x2 checker,
 // and the show goes on.
-#include "textures/texture.h"
+#include "core/textures/texture.h"
 #include "platform/platform.h"
 
 #include <GL/glu.h>

@@ -1,6 +1,6 @@
 // MPEG audio frames walked one header at a time, and the Xing/Info header LAME writes into
 // the first frame (frame and byte counts of the whole stream), to tell a file cut short.
-#include "music/mp3_frames.h"
+#include "desktop/sound/mp3_frames.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The soundtrack: the MP3 file read whole into memory and played once through SDL2_mixer,
 // from the moment start_music returns until stop_music closes it and the audio output.
-#include "music/music.h"
-#include "music/music_control.h"
-#include "music/mp3_frames.h"
+#include "desktop/sound/music.h"
+#include "desktop/sound/music_control.h"
+#include "desktop/sound/mp3_frames.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

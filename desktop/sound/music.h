@@ -1,5 +1,4 @@
-// The soundtrack, played once from a copy of the MP3 file held in memory, and the
-// sync log that lists the space-bar taps.
+// The soundtrack, played once from a copy of the MP3 file held in memory.
 #pragma once
 #include <SDL_mixer.h>
 
@@ -22,14 +21,3 @@ int stop_music(Mix_Music* stream);
 // then the music is stopped as by stop_music; the show's clock is not the music's, so the
 // pictures go on in step. Nothing happens when no music output is open.
 void sound_device_lost();
-constexpr const char* SYNC_LOG_FILE_NAME = "sync.log";
-
-// Writes the sync log for sync_ticks into file_name: 0, or -1 after one "sync: ..." line
-// on stderr when the file cannot be created or written.
-int write_sync_log(const char* file_name);
-// At the end of a run, however it ends: writes SYNC_LOG_FILE_NAME if any tick was recorded,
-// in the folder the user started in (shell/content_folder.h) or, when that folder does not
-// take it, in the user's state folder, and says where in one line on stderr. When neither
-// takes it, one line says why and the log's own lines follow on stderr; then false (the
-// caller decides the exit status). True when written, or when there was nothing to write.
-bool write_sync_log_at_exit();

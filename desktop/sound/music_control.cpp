@@ -1,7 +1,7 @@
 // Watching controls on the soundtrack through SDL_mixer: pause, mute and seek on its one
 // music channel. The music stays open throughout; only where and how loud it plays changes.
-#include "music/music_control.h"
-#include "music/music.h"
+#include "desktop/sound/music_control.h"
+#include "desktop/sound/music.h"
 
 bool music_waits_for_position = false;
 

@@ -35,7 +35,7 @@ cmake --install "$work/build" --prefix "$prefix" >/dev/null || fail "cmake --ins
 expected=$(
   echo games/qorvel-demo
   echo share/games/qorvel-demo/Brem4-192.mp3
-  sed -n 's/^ *"\(data\/.*\.jpg\)",$/share\/games\/qorvel-demo\/\1/p' "$SRC/sequencer/show_files.h"
+  sed -n 's/^ *"\(data\/.*\.jpg\)",$/share\/games\/qorvel-demo\/\1/p' "$SRC/core/sequencer/show_files.h"
   echo share/man/man6/qorvel-demo.6
   echo share/applications/org.qorvel.demo.desktop
   for size in 48 64 128 256; do echo "share/icons/hicolor/${size}x$size/apps/qorvel-demo.png"; done

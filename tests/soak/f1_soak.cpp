@@ -3,8 +3,8 @@
 // is alive: GL textures in the current context, GLU quadrics, open music streams and the
 // resident memory. Ends with status 1 when any of them grows past its bound.
 // Usage: qorvel_f1_soak COUNT windowed|fullscreen   (run from the show folder, under X)
-#include "shell/clock.h"
-#include "shell/window.h"
+#include "core/clock.h"
+#include "desktop/window.h"
 #include "tests/support/loop_driver.h"
 
 #include <GL/glu.h>

@@ -1,8 +1,8 @@
 // Driving the program's own loop and option parser from a test, as the real program would.
 #pragma once
-#include "shell/clock.h"
-#include "shell/main_loop.h"
-#include "shell/options.h"
+#include "core/clock.h"
+#include "desktop/loop.h"
+#include "program/options.h"
 #include <SDL.h>
 #include <string>
 #include <vector>

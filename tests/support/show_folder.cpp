@@ -1,6 +1,6 @@
 // Working folders for the set-up tests: pictures encoded with TurboJPEG, music with LAME.
 #include "tests/support/show_folder.h"
-#include "sequencer/show_files.h"
+#include "core/sequencer/show_files.h"
 #include <lame/lame.h>
 #include <turbojpeg.h>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The show's frame as the tests compare it: the 640x480 picture read back as packed RGB, and
 // a hash of it for telling frames apart.
 #pragma once
-#include "shell/show_view.h"
+#include "core/show_view.h"
 #include <GL/gl.h>
 #include <cstdint>
 #include <vector>

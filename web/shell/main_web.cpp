@@ -19,12 +19,13 @@
 //                      frame T
 #include "web/shell/web_shell.h"
 #include "web/gl/compat.h"
-#include "compositing/radial_blur.h"
+#include "core/compositing/radial_blur.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
-#include "sequencer/demo.h"
-#include "sequencer/show_files.h"
-#include "shell/clock.h"
-#include "shell/show_view.h"
+#include "core/sequencer/demo.h"
+#include "core/sequencer/show_files.h"
+#include "core/clock.h"
+#include "core/show_view.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -41,8 +42,8 @@ namespace {
 
 constexpr int SHOT_CAPACITY = 64;        // frames a page load can hand out
 constexpr int BRIDGE_SWITCH_CAPACITY = 8;
-constexpr double MIN_DRAWING_WIDTH = 320.0;   // pixels; the desktop's --size bounds
-constexpr double MIN_DRAWING_HEIGHT = 240.0;
+constexpr double MIN_DRAWING_WIDTH = SHOW_MIN_WIDTH;   // pixels
+constexpr double MIN_DRAWING_HEIGHT = SHOW_MIN_HEIGHT;
 
 int shot_frames[SHOT_CAPACITY];          // frame numbers, in any order
 int shot_count = 0;
@@ -249,17 +250,34 @@ bool fullscreen_now()
     return emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.isFullscreen;
 }
 
+// The virtual-key code (platform/keys.h) of a key the show acts on, from the browser's key
+// name; 0 for any other key.
+int virtual_key_code(const char* key)
+{
+    struct KeyName {
+        const char* name;
+        int code;
+    };
+    static const KeyName KEY_NAMES[] = {{" ", VK_SPACE}, {"F1", VK_F1}, {"Escape", VK_ESCAPE}};
+    for (const KeyName& k : KEY_NAMES) {
+        if (std::strcmp(key, k.name) == 0) {
+            return k.code;
+        }
+    }
+    return 0;
+}
+
 // Keys with Alt held are the browser's, and a held key counts once (no repeats).
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
 {
     if (event->altKey || event->repeat) {
         return EM_FALSE;
     }
-    if (std::strcmp(event->key, " ") == 0) {
+    switch (virtual_key_code(event->key)) {
+    case VK_SPACE:
         space_pressed = true;
         return EM_TRUE;
-    }
-    if (std::strcmp(event->key, "F1") == 0) {
+    case VK_F1:
         // Inside the key's own event: browsers grant fullscreen only to a user's gesture.
         if (fullscreen_now()) {
             emscripten_exit_fullscreen();
@@ -267,8 +285,7 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
             emscripten_request_fullscreen(FULLSCREEN_ELEMENT, EM_TRUE);
         }
         return EM_TRUE;
-    }
-    if (std::strcmp(event->key, "Escape") == 0) {
+    case VK_ESCAPE:
         // In fullscreen, Escape is the browser's own way out of it (it leaves fullscreen
         // and the page sees a fullscreenchange, whether or not the key reaches it too);
         // the show goes on in the window. Outside fullscreen it ends the show.
@@ -277,8 +294,9 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
         }
         escape_pressed = true;
         return EM_TRUE;
+    default:
+        return EM_FALSE;
     }
-    return EM_FALSE;
 }
 
 void one_frame()
@@ -300,8 +318,7 @@ void one_frame()
         delete_render_texture();
         platform_leave_show(0);
     }
-    advance_demo_clock();
-    platform_swap_buffers();
+    end_frame();
     if (finish_frames) {
         unsigned char pixel[4];
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);

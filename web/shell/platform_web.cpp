@@ -5,8 +5,8 @@
 #include "platform/platform.h"
 #include "platform/platform_files.h"
 #include "web/shell/web_shell.h"
-#include "shell/clock.h"
-#include "shell/show_view.h"
+#include "core/clock.h"
+#include "core/show_view.h"
 
 #include <GL/gl.h>
 #include <emscripten.h>

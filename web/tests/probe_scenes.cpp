@@ -4,12 +4,12 @@
 // starts from the same reset state.
 #include "web/tests/probe_scenes.h"
 
-#include "compositing/overlay.h"
-#include "compositing/radial_blur.h"
-#include "effects/cube_field.h"
-#include "effects/particles.h"
-#include "effects/tube.h"
-#include "shell/clock.h"
+#include "core/compositing/overlay.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/cube_field.h"
+#include "core/effects/particles.h"
+#include "core/effects/tube.h"
+#include "core/clock.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
