@@ -24,6 +24,7 @@ void rewind_show()
     // The tables are drawn again from the sequence's first value, as the start-up drew them.
     rewind_demo_rand();
     fill_show_tables();
+    reset_timeline_state();
     rewind_terrain();
     rewind_scroll_plane();
     rewind_cube_field();

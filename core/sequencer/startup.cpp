@@ -104,6 +104,9 @@ void fill_show_tables()
     init_scroll_plane();
     init_cube_field();
     init_wave_table();
-    reset_timeline_state();
+    // The fades only: a start-up after F1 keeps the light ramps where the show had them.
+    timeline_state.zeziv_fade = 1.0f;
+    timeline_state.event_logo_fade = timeline_state.zeziv_fade;
+    timeline_state.author_logo_fade = timeline_state.event_logo_fade;
     init_particles();
 }
