@@ -89,6 +89,12 @@ def main():
     for name, figures in sizes.items():
         row("frame cost, %s, by size" % name, ", ".join(figures))
 
+    drivers = {}
+    for driver, name, ms in by_key.get("driver_stretch", []):
+        drivers.setdefault(driver, []).append("%s %s ms" % (name, ms))
+    for driver, figures in drivers.items():
+        row("frame cost under %s, 640x480" % driver, ", ".join(figures))
+
     for cap, fps, median, p99, frames in by_key.get("pacing", []):
         row("--max-fps %s on the credits" % cap, "%s fps measured; interval median %s ms, p99 %s ms (%s frames)" % (
             fps, median, p99, frames))

@@ -14,6 +14,7 @@
 #include "program/options.h"
 #include "tests/support/loop_driver.h"
 #include "core/sequencer/demo.h"
+#include "core/sequencer/fast_forward.h"
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -396,6 +397,75 @@ TEST(GoldenFrames, MatchTheReferences)
         } else {
             expect_like_golden(golden);
         }
+    }
+    close_window();
+}
+
+// GL errors raised since the last look, all of them taken off the queue.
+static void expect_no_gl_error(const char* where, int64_t frame)
+{
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        ADD_FAILURE() << "GL error 0x" << std::hex << error << std::dec << " " << where << " frame " << frame;
+    }
+}
+
+// Whether `name` is in the comma-separated list `list`.
+static bool listed(const char* list, const char* name)
+{
+    const size_t length = std::strlen(name);
+    for (const char* p = list; p && *p;) {
+        const char* end = std::strchr(p, ',');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n == length && std::strncmp(p, name, n) == 0) {
+            return true;
+        }
+        p = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
+// The golden moments reached by the fast-forward, each drawn seen as a capture's --from draws
+// its first frame: lean enough to run under every GL implementation the suite tries (the
+// gl.* tests run it under other drivers than the default). With QORVEL_EXPECT_RENDERER set, the
+// renderer's name must contain it, so that a driver that silently fell back proves nothing.
+// QORVEL_GOLDEN_SKIP lists moments a driver is known to draw against GL's rules: they are
+// drawn and checked for GL errors, but not compared. Every frame, seen or not, is checked
+// for GL errors.
+TEST(GoldenFrames, MatchTheReferencesAfterFastForward)
+{
+    ASSERT_EQ(chdir(SHOW_FOLDER), 0) << SHOW_FOLDER;
+    fixed_step_rate = GOLDEN_FPS;
+    fixed_step_ticks = 1;
+    ASSERT_TRUE(open_capture_window());
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    std::printf("GL renderer: %s\n", renderer);
+    const char* expected_renderer = std::getenv("QORVEL_EXPECT_RENDERER");
+    if (expected_renderer && *expected_renderer) {
+        ASSERT_NE(std::strstr(renderer, expected_renderer), nullptr) << "expected a renderer with " << expected_renderer;
+    }
+    const char* skip = std::getenv("QORVEL_GOLDEN_SKIP");
+    expect_no_gl_error("at start-up", 0);
+    int64_t n = 0;
+    for (const GoldenFrame& golden : GOLDEN_FRAMES) {
+        SCOPED_TRACE(golden.name);
+        begin_unseen_frames();
+        for (; n < golden.frame; ++n) {
+            draw_frame();
+            advance_demo_clock();
+            expect_no_gl_error("unseen", n);
+        }
+        end_unseen_frames();
+        ASSERT_EQ(demo_time, static_cast<float>(capture_frame_time(golden.frame)));
+        draw_capture_frame(true);
+        take_capture_frame();
+        expect_no_gl_error("seen", n);
+        ++n;
+        if (listed(skip, golden.name)) {
+            std::printf("%s: drawn, not compared (QORVEL_GOLDEN_SKIP)\n", golden.name);
+            continue;
+        }
+        expect_like_golden(golden);
     }
     close_window();
 }

@@ -3,6 +3,7 @@
 // at the top), and a flat quad in the current colour.
 #include "core/compositing/overlay.h"
 
+#include "core/quad_triangles.h"
 #include <GL/gl.h>
 
 void begin_ortho(int width, int height)
@@ -30,15 +31,12 @@ void draw_screen_quad(int width, int height)
     const float h = static_cast<float>(height);
     begin_ortho(width, height);
     glEnable(GL_TEXTURE_2D);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(0.0f, 0.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(0.0f, h);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(w, h);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(w, 0.0f);
+    const QuadCorner screen[4] = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                                  {0.0f, 1.0f, 0.0f, h, 0.0f},
+                                  {1.0f, 1.0f, w, h, 0.0f},
+                                  {1.0f, 0.0f, w, 0.0f, 0.0f}};
+    glBegin(GL_TRIANGLES);
+    quad_triangles(screen);
     glEnd();
     glDisable(GL_TEXTURE_2D);
     end_ortho();
@@ -49,11 +47,12 @@ void draw_plain_quad(int width, int height)
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     begin_ortho(width, height);
-    glBegin(GL_QUADS);
-    glVertex2f(0.0f, 0.0f);
-    glVertex2f(0.0f, h);
-    glVertex2f(w, h);
-    glVertex2f(w, 0.0f);
+    const QuadCorner screen[4] = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                                  {0.0f, 0.0f, 0.0f, h, 0.0f},
+                                  {0.0f, 0.0f, w, h, 0.0f},
+                                  {0.0f, 0.0f, w, 0.0f, 0.0f}};
+    glBegin(GL_TRIANGLES);
+    plain_quad_triangles(screen);
     glEnd();
     end_ortho();
 }

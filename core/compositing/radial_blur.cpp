@@ -4,6 +4,7 @@
 #include "core/compositing/radial_blur.h"
 
 #include "core/compositing/overlay.h"
+#include "core/quad_triangles.h"
 #include "core/show_view.h"
 
 GLuint render_texture = 0;
@@ -70,18 +71,15 @@ void draw_radial_blur(int passes, float step, int width, int height)
     const float fade = passes > 0 ? 0.2f / static_cast<float>(passes) : 0.0f;
     float alpha = 0.2f;
     float offset = 0.0f;
-    glBegin(GL_QUADS);
+    glBegin(GL_TRIANGLES);
     for (int k = 0; k < passes; ++k) {
         glColor4f(1.0f, 1.0f, 1.0f, alpha);
         // The copy's bottom row is the bottom of the frame, so t runs upward here.
-        glTexCoord2f(offset, 1.0f - offset);
-        glVertex2f(0.0f, 0.0f);
-        glTexCoord2f(offset, offset);
-        glVertex2f(0.0f, h);
-        glTexCoord2f(1.0f - offset, offset);
-        glVertex2f(w, h);
-        glTexCoord2f(1.0f - offset, 1.0f - offset);
-        glVertex2f(w, 0.0f);
+        const QuadCorner pass[4] = {{offset, 1.0f - offset, 0.0f, 0.0f, 0.0f},
+                                    {offset, offset, 0.0f, h, 0.0f},
+                                    {1.0f - offset, offset, w, h, 0.0f},
+                                    {1.0f - offset, 1.0f - offset, w, 0.0f, 0.0f}};
+        quad_triangles(pass);
         offset += step;
         alpha -= fade;
     }

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 
+#include "core/quad_triangles.h"
 #include <GL/gl.h>
 #include <cmath>
 
@@ -17,45 +18,39 @@ float cube_sizes[CUBE_FIELD_SIZE][CUBE_FIELD_SIZE][CUBE_FIELD_SIZE] = {};
 
 void init_cube_field() {}
 
-// Unit cube from -1 to 1: six faces, each with its normal, in one quads block.
+// Unit cube from -1 to 1: six faces, each with its normal, in one triangles block.
+struct CubeFace {
+    float normal[3];
+    QuadCorner corners[4];
+};
+static const CubeFace CUBE_FACES[6] = {
+    {{0.0f, 0.0f, 1.0f},
+     {{0.0f, 0.0f, -1.0f, -1.0f, 1.0f}, {1.0f, 0.0f, 1.0f, -1.0f, 1.0f},
+      {1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, -1.0f, 1.0f, 1.0f}}},
+    {{0.0f, 0.0f, -1.0f},
+     {{1.0f, 0.0f, -1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, -1.0f, 1.0f, -1.0f},
+      {0.0f, 1.0f, 1.0f, 1.0f, -1.0f}, {0.0f, 0.0f, 1.0f, -1.0f, -1.0f}}},
+    {{0.0f, 1.0f, 0.0f},
+     {{0.0f, 1.0f, -1.0f, 1.0f, -1.0f}, {0.0f, 0.0f, -1.0f, 1.0f, 1.0f},
+      {1.0f, 0.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f, -1.0f}}},
+    {{0.0f, -1.0f, 0.0f},
+     {{1.0f, 1.0f, -1.0f, -1.0f, -1.0f}, {0.0f, 1.0f, 1.0f, -1.0f, -1.0f},
+      {0.0f, 0.0f, 1.0f, -1.0f, 1.0f}, {1.0f, 0.0f, -1.0f, -1.0f, 1.0f}}},
+    {{1.0f, 0.0f, 0.0f},
+     {{1.0f, 0.0f, 1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f, 1.0f, -1.0f},
+      {0.0f, 1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, -1.0f, 1.0f}}},
+    {{-1.0f, 0.0f, 0.0f},
+     {{0.0f, 0.0f, -1.0f, -1.0f, -1.0f}, {1.0f, 0.0f, -1.0f, -1.0f, 1.0f},
+      {1.0f, 1.0f, -1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, -1.0f, 1.0f, -1.0f}}},
+};
+
 static void draw_unit_cube()
 {
-    glBegin(GL_QUADS);
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f); glVertex3f(-1.0f, -1.0f, 1.0f);
-    glTexCoord2f(1.0f, 0.0f); glVertex3f(1.0f, -1.0f, 1.0f);
-    glTexCoord2f(1.0f, 1.0f); glVertex3f(1.0f, 1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f); glVertex3f(-1.0f, 1.0f, 1.0f);
-
-    glNormal3f(0.0f, 0.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f); glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f); glVertex3f(-1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 1.0f); glVertex3f(1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 0.0f); glVertex3f(1.0f, -1.0f, -1.0f);
-
-    glNormal3f(0.0f, 1.0f, 0.0f);
-    glTexCoord2f(0.0f, 1.0f); glVertex3f(-1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 0.0f); glVertex3f(-1.0f, 1.0f, 1.0f);
-    glTexCoord2f(1.0f, 0.0f); glVertex3f(1.0f, 1.0f, 1.0f);
-    glTexCoord2f(1.0f, 1.0f); glVertex3f(1.0f, 1.0f, -1.0f);
-
-    glNormal3f(0.0f, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f); glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(0.0f, 1.0f); glVertex3f(1.0f, -1.0f, -1.0f);
-    glTexCoord2f(0.0f, 0.0f); glVertex3f(1.0f, -1.0f, 1.0f);
-    glTexCoord2f(1.0f, 0.0f); glVertex3f(-1.0f, -1.0f, 1.0f);
-
-    glNormal3f(1.0f, 0.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f); glVertex3f(1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f); glVertex3f(1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 1.0f); glVertex3f(1.0f, 1.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f); glVertex3f(1.0f, -1.0f, 1.0f);
-
-    glNormal3f(-1.0f, 0.0f, 0.0f);
-    glTexCoord2f(0.0f, 0.0f); glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f); glVertex3f(-1.0f, -1.0f, 1.0f);
-    glTexCoord2f(1.0f, 1.0f); glVertex3f(-1.0f, 1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f); glVertex3f(-1.0f, 1.0f, -1.0f);
+    glBegin(GL_TRIANGLES);
+    for (const CubeFace& face : CUBE_FACES) {
+        glNormal3fv(face.normal);
+        quad_triangles(face.corners);
+    }
     glEnd();
 }
 

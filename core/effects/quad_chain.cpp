@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/textures/texture.h"
 
+#include "core/quad_triangles.h"
 #include <GL/gl.h>
 #include <cmath>
 
@@ -27,16 +28,13 @@ float chain_pulse = CHAIN_PULSE_REST;
 
 static void draw_chain_square()
 {
-    glBegin(GL_QUADS);
+    static const QuadCorner square[4] = {{0.0f, 1.0f, -1.0f, -1.0f, 0.0f},
+                                         {1.0f, 1.0f, 1.0f, -1.0f, 0.0f},
+                                         {1.0f, 0.0f, 1.0f, 1.0f, 0.0f},
+                                         {0.0f, 0.0f, -1.0f, 1.0f, 0.0f}};
+    glBegin(GL_TRIANGLES);
     glNormal3f(0.0f, 0.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(-1.0f, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(1.0f, -1.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(1.0f, 1.0f, 0.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(-1.0f, 1.0f, 0.0f);
+    quad_triangles(square);
     glEnd();
 }
 

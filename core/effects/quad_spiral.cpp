@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 
+#include "core/quad_triangles.h"
 #include <GL/gl.h>
 #include <cmath>
 
@@ -11,15 +12,12 @@ constexpr int SPIRAL_SQUARE_COUNT = 100;
 
 static void draw_spiral_square()
 {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, -1.0f);
+    static const QuadCorner square[4] = {{0.0f, 1.0f, -1.0f, -1.0f, 0.0f},
+                                         {0.0f, 0.0f, -1.0f, 1.0f, 0.0f},
+                                         {1.0f, 0.0f, 1.0f, 1.0f, 0.0f},
+                                         {1.0f, 1.0f, 1.0f, -1.0f, 0.0f}};
+    glBegin(GL_TRIANGLES);
+    quad_triangles(square);
     glEnd();
 }
 

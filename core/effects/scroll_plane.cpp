@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/textures/texture.h"
 
+#include "core/quad_triangles.h"
 #include <GL/gl.h>
 #include <cmath>
 
@@ -50,16 +51,13 @@ static void draw_scroll_plane_sheet()
             const int q = b + 8;
             const float x = static_cast<float>(a);
             const float y = static_cast<float>(b);
-            glBegin(GL_QUADS);
+            const QuadCorner cell[4] = {{s0, t0, x, y, scroll_plane_z(p, q)},
+                                        {s1, t0, x + 1.0f, y, scroll_plane_z(p + 1, q)},
+                                        {s1, t1, x + 1.0f, y + 1.0f, scroll_plane_z(p + 1, q + 1)},
+                                        {s0, t1, x, y + 1.0f, scroll_plane_z(p, q + 1)}};
+            glBegin(GL_TRIANGLES);
             glNormal3f(0.0f, 0.0f, 1.0f);
-            glTexCoord2f(s0, t0);
-            glVertex3f(x, y, scroll_plane_z(p, q));
-            glTexCoord2f(s1, t0);
-            glVertex3f(x + 1.0f, y, scroll_plane_z(p + 1, q));
-            glTexCoord2f(s1, t1);
-            glVertex3f(x + 1.0f, y + 1.0f, scroll_plane_z(p + 1, q + 1));
-            glTexCoord2f(s0, t1);
-            glVertex3f(x, y + 1.0f, scroll_plane_z(p, q + 1));
+            quad_triangles(cell);
             glEnd();
         }
     }

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/textures/texture.h"
 
+#include "core/quad_triangles.h"
 #include <GL/gl.h>
 #include <cmath>
 
@@ -25,16 +26,15 @@ static void draw_wave_grid(float amplitude)
             const float v = static_cast<float>(b) * WAVE_GRID_T_STEP;
             const float x = static_cast<float>(i);
             const float y = static_cast<float>(-(j + 1));
-            glBegin(GL_QUADS);
+            const QuadCorner cell[4] = {
+                {u, v, x, y, amplitude * wave_heights[a][b]},
+                {u + WAVE_GRID_S_STEP, v, x + 1.0f, y, amplitude * wave_heights[a + 1][b]},
+                {u + WAVE_GRID_S_STEP, v + WAVE_GRID_T_STEP, x + 1.0f, y - 1.0f,
+                 amplitude * wave_heights[a + 1][b + 1]},
+                {u, v + WAVE_GRID_T_STEP, x, y - 1.0f, amplitude * wave_heights[a][b + 1]}};
+            glBegin(GL_TRIANGLES);
             glNormal3f(0.0f, 0.0f, 1.0f);
-            glTexCoord2f(u, v);
-            glVertex3f(x, y, amplitude * wave_heights[a][b]);
-            glTexCoord2f(u + WAVE_GRID_S_STEP, v);
-            glVertex3f(x + 1.0f, y, amplitude * wave_heights[a + 1][b]);
-            glTexCoord2f(u + WAVE_GRID_S_STEP, v + WAVE_GRID_T_STEP);
-            glVertex3f(x + 1.0f, y - 1.0f, amplitude * wave_heights[a + 1][b + 1]);
-            glTexCoord2f(u, v + WAVE_GRID_T_STEP);
-            glVertex3f(x, y - 1.0f, amplitude * wave_heights[a][b + 1]);
+            quad_triangles(cell);
             glEnd();
         }
     }

@@ -99,7 +99,7 @@ std::vector<FeedbackPrimitive> quads_from_triangles(const std::vector<FeedbackPr
     if (prims.size() % 2 != 0) {
         return {};
     }
-    // The shared corners are one vertex sent once, so they come back identical.
+    // The shared corners are the same corner sent twice, so they come back identical.
     const auto same = [](const FeedbackVertex& a, const FeedbackVertex& b) {
         return std::memcmp(&a, &b, sizeof a) == 0;
     };
@@ -107,10 +107,10 @@ std::vector<FeedbackPrimitive> quads_from_triangles(const std::vector<FeedbackPr
         const FeedbackPrimitive& a = prims[i];
         const FeedbackPrimitive& b = prims[i + 1];
         if (a.token != GL_POLYGON_TOKEN || b.token != GL_POLYGON_TOKEN || a.v.size() != 3 ||
-            b.v.size() != 3 || !same(a.v[1], b.v[0]) || !same(a.v[2], b.v[2])) {
+            b.v.size() != 3 || !same(a.v[0], b.v[0]) || !same(a.v[2], b.v[1])) {
             return {};
         }
-        quads.push_back({GL_POLYGON_TOKEN, {a.v[0], a.v[1], b.v[1], a.v[2]}});
+        quads.push_back({GL_POLYGON_TOKEN, {a.v[0], a.v[1], a.v[2], b.v[2]}});
     }
     return quads;
 }

@@ -42,9 +42,10 @@ constexpr float EYE_FEEDBACK_DEPTH = 1000.0f;  // eye z from -1000 to 1000 is ke
 std::vector<FeedbackPrimitive> capture_eye_feedback(const std::function<void()>& draw,
                                                     int float_capacity = FEEDBACK_CAPACITY);
 
-// Mesa hands each unclipped quad to feedback as two triangles, (1, 2, 4) and (2, 3, 4),
-// sharing the very same vertices; this puts the four vertices back in the order they were
-// sent. Returns an empty list if the primitives do not pair up that way.
+// The show sends each quad as the two triangles (1, 2, 3) and (1, 3, 4) of its corners
+// (core/quad_triangles.h), which feedback returns unchanged when nothing is clipped; this
+// puts the four corners back in the order they were given. Returns an empty list if the
+// primitives do not pair up that way.
 std::vector<FeedbackPrimitive> quads_from_triangles(const std::vector<FeedbackPrimitive>& prims);
 
 // The float just below and just above a decimal time bound, as the show's clock can hold it.
