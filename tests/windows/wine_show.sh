@@ -5,7 +5,10 @@
 #   the 640x480 window (a screenshot that is not black), a space tap gives sync.log beside
 #   the program, and Escape ends it with status 0;
 # - the capture: PNG frames at 20 s match the Linux program's frame, and at three golden
-#   moments the golden frames, within the golden tolerance (tests/test_capture.cpp).
+#   moments the golden frames, within the golden tolerance (tests/test_capture.cpp);
+# - a video through a stand-in ffmpeg.exe (fake_ffmpeg.c; no Windows ffmpeg is at hand):
+#   every frame reaches it on the pipe, and the file gets its name (one with a space); a
+#   stand-in that fails gives one line with its last message and status 2, and no file.
 # Every process of the prefix (the program, wineserver, Wine's own services) ends with the test.
 # Arguments: the unpacked Windows folder (build-windows/stage/qorvel-demo-VERSION-windows-x64),
 # the Linux qorvel-demo, and the show folder (build/show). Exit status 77 (skipped) when the
@@ -31,6 +34,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$work/tmp"
 export TMPDIR=$work/tmp
 export SDL_AUDIODRIVER=dummy
+# A preload of the sanitizer runs is for the Linux program alone, not for Wine.
+linux_preload=${LD_PRELOAD:-}
+unset LD_PRELOAD
 
 # wine_processes: the pids of the processes of this prefix, the server and Wine's services
 # included (they all carry WINEPREFIX), this shell's own excepted.
@@ -143,7 +149,7 @@ echo "ok: the show under Wine: box answered, window lit ($lit), sync.log with on
 
 # --- The capture -----------------------------------------------------------------------
 # The Linux program's frame at 20 s, from the same content.
-spawn "$work" "$work/linux.log" "$DEMO" --data "$SHOW" --capture "$work/linux/" --fps 10 --from 20 --to 20.1
+spawn "$work" "$work/linux.log" env LD_PRELOAD="$linux_preload" "$DEMO" --data "$SHOW" --capture "$work/linux/" --fps 10 --from 20 --to 20.1
 reap "$spawned_pid"
 [ "$reaped_status" = 0 ] || fail "the Linux capture ended with status $reaped_status"
 run_wine "$work/capture.log" --capture frames/ --fps 10 --from 20 --to 20.1
@@ -166,3 +172,22 @@ for moment in 670:author_logo 1350:cube_lattice 2250:credits_spiral; do
     fail "$name ($from s) differs from its golden frame: $figures"
   echo "ok: $name ($from s): $figures"
 done
+
+# --- A video, through a stand-in ffmpeg.exe ---------------------------------------------
+x86_64-w64-mingw32-gcc-posix -O1 -o "$app/ffmpeg.exe" "$here/fake_ffmpeg.c" || fail "cannot build the stand-in ffmpeg.exe"
+run_wine "$work/video.log" --capture "a video.mp4" --fps 10 --from 10 --to 10.3
+[ "$wine_status" = 0 ] || fail "the video capture ended with status $wine_status: $(tail -n 1 "$work/video.log")"
+[ -f "$app/a video.mp4" ] || fail "no 'a video.mp4'"
+# Three frames of 640x480 RGB; the music muxed from 10 s for 0.3 s; the temporary name last.
+grep -q '^2764800 bytes; .* \[-ss\] \[10.000000\] \[-t\] \[0.300000\] .* \[a video.mp4.[A-Za-z0-9]\{6\}.partial\]$' "$app/a video.mp4" ||
+  fail "the stand-in saw: $(cat "$app/a video.mp4")"
+export FAKE_FFMPEG_FAIL=1
+run_wine "$work/video-failed.log" --capture failed.mp4 --fps 10 --from 10 --to 10.3
+unset FAKE_FFMPEG_FAIL
+[ "$wine_status" = 2 ] || fail "a failing encoder gave status $wine_status"
+# The program's lines end in CR LF there, as Windows' C runtime writes text.
+tr -d '\r' <"$work/video-failed.log" |
+  grep -q '^capture: ffmpeg failed with status 1: Error opening output file: stand-in failure; .*failed.mp4 not written$' ||
+  fail "the failure's line: $(tail -n 1 "$work/video-failed.log")"
+[ -z "$(ls "$app" | grep failed)" ] || fail "files left by the failed capture: $(ls "$app" | grep failed)"
+echo "ok: a video through the stand-in ffmpeg.exe: 3 frames on the pipe, renamed; its failure reported"
