@@ -160,12 +160,12 @@ figures=$(python3 "$here/frame_difference.py" "$app/frames/frame_000200.png" "$w
 echo "ok: 20 s against the Linux program: $figures"
 
 # Golden moments of three acts: the logo over the landscape, the blurred cube lattice, the
-# credits' spiral.
+# credits' spiral; into a folder named with Windows' own separator.
 for moment in 670:author_logo 1350:cube_lattice 2250:credits_spiral; do
   frame=${moment%%:*}
   name=${moment#*:}
   from=$((frame / 10))
-  run_wine "$work/capture-$name.log" --capture golden/ --fps 10 --from "$from" --to "$from.1"
+  run_wine "$work/capture-$name.log" --capture 'golden\' --fps 10 --from "$from" --to "$from.1"
   [ "$wine_status" = 0 ] || fail "the capture at $from s ended with status $wine_status"
   shot=$(printf '%s/golden/frame_%06d.png' "$app" "$frame")
   figures=$(python3 "$here/frame_difference.py" "$shot" "$GOLDEN/$name.png") ||
