@@ -5,10 +5,13 @@
 #include "capture/capture_failure.h"
 #include "capture/capture_output.h"
 #include "capture/capture_progress.h"
+#include "capture/capture_system.h"
 #include "core/clock.h"
+#include "desktop/content_folder_system.h"
 #include "desktop/watch.h"
 #include "desktop/window.h"
 #include "desktop/monotonic.h"
+#include "desktop/process_signals.h"
 #include "platform/exit_status.h"
 #include "core/sequencer/demo.h"
 #include "core/sequencer/fast_forward.h"
@@ -46,8 +49,7 @@ bool open_capture_window()
 {
     // No display and no sound card are needed: the picture is read back and the music is
     // muxed from its file.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    prepare_capture_window();
     if (!open_window(window_title, window_width, window_height, 32, false)) {
         return false;
     }
@@ -118,12 +120,14 @@ static bool make_folder(const char* folder)
     std::snprintf(partial, sizeof partial, "%s", folder);
     int first_failure = 0;
     for (char* c = partial + 1; *c; ++c) {
-        if (*c == '/') {
+        if (is_path_separator(*c)) {
+            const char separator = *c;
             *c = '\0';
-            if (mkdir(partial, 0777) != 0 && errno != EEXIST && first_failure == 0) {
-                first_failure = errno;
+            const int error = make_one_folder(partial);
+            if (error != 0 && error != EEXIST && first_failure == 0) {
+                first_failure = error;
             }
-            *c = '/';
+            *c = separator;
         }
     }
     struct stat info {};
@@ -172,7 +176,7 @@ static bool check_video_request()
                              "take any size)\n", window_width, window_height);
         return false;
     }
-    if (!find_ffmpeg(ffmpeg_path, sizeof ffmpeg_path)) {
+    if (!find_encoder(ffmpeg_path, sizeof ffmpeg_path)) {
         std::fprintf(stderr, "capture: ffmpeg not found on PATH; it is needed to write %s\n", capture_path);
         return false;
     }
@@ -217,7 +221,7 @@ static bool check_capture_request()
         std::fprintf(stderr, "capture: no frame to write: the show ends at %.6f s\n", SHOW_END_TIME);
         return false;
     }
-    if (capture_path[path_length - 1] != '/') {
+    if (!is_path_separator(capture_path[path_length - 1])) {
         return check_video_request();
     }
     capture_container = VideoContainer::none;
@@ -373,13 +377,12 @@ static int finish_capture(bool frames_drawn)
 static bool start_capture()
 {
     const bool video = capture_container != VideoContainer::none;
-    int encoder_fd = -1;
     bool ok = open_capture_window();
     ok = ok && (!video || start_encoder(ffmpeg_path, temp_path, capture_container, capture_width,
                                         capture_height, capture_frame_time(capture_first),
                                         capture_frame_time(capture_end) - capture_frame_time(capture_first),
-                                        capture_with_music, &encoder_fd));
-    ok = ok && start_frame_writer(capture_width, capture_height, encoder_fd, capture_path, capture_overwrite);
+                                        capture_with_music));
+    ok = ok && start_frame_writer(capture_width, capture_height, video, capture_path, capture_overwrite);
     if (!ok && video) {
         finish_encoder(true);
         remove_partial_file(temp_path);
@@ -399,7 +402,7 @@ int run_capture()
 
     // A broken pipe is reported by write, not by a signal; an interrupt ends the capture at
     // the next frame boundary.
-    std::signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipes();
     catch_capture_signals();
 
     if (!start_capture()) {

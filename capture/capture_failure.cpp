@@ -3,12 +3,8 @@
 // says which (2, or 128 + the signal), and the caller has removed the unfinished video.
 #include "capture/capture_failure.h"
 #include "capture/capture_frames.h"
+#include "capture/capture_system.h"
 #include "platform/exit_status.h"
-#include <sys/mman.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,29 +12,8 @@
 constexpr int PROBLEM_CAPACITY = CAPTURE_PATH_CAPACITY + 512;  // bytes of the noted problem
 constexpr int MESSAGE_TAIL = 1024;  // bytes read back from the end of ffmpeg's messages
 
-static volatile sig_atomic_t stop_signal = 0;
 static char problem[PROBLEM_CAPACITY];    // the first problem noted; empty while none
-static int encoder_messages = -1;         // memory file holding ffmpeg's standard error
 static char message_tail[MESSAGE_TAIL + 1];
-
-static void on_stop_signal(int signal_number)
-{
-    stop_signal = signal_number;
-}
-
-void catch_capture_signals()
-{
-    struct sigaction stop {};
-    stop.sa_handler = on_stop_signal;
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
-    sigaction(SIGHUP, &stop, nullptr);
-}
-
-int capture_stop_signal()
-{
-    return stop_signal;
-}
 
 void note_capture_problem(const char* format, ...)
 {
@@ -51,27 +26,12 @@ void note_capture_problem(const char* format, ...)
     va_end(arguments);
 }
 
-int open_encoder_messages()
-{
-    if (encoder_messages < 0) {
-        encoder_messages = memfd_create("ffmpeg-messages", MFD_CLOEXEC);
-    }
-    return encoder_messages;
-}
-
 // ffmpeg's last line, without the lines that only repeat or sum up; empty when it said
 // nothing. Its last line names the cause ("Error closing file x.mp4.partial: No space left
 // on device"), where the first ones carry pointers and stream numbers.
 static const char* last_encoder_message()
 {
-    message_tail[0] = '\0';
-    if (encoder_messages < 0) {
-        return message_tail;
-    }
-    const off_t size = lseek(encoder_messages, 0, SEEK_END);
-    const off_t from = size > MESSAGE_TAIL ? size - MESSAGE_TAIL : 0;
-    const ssize_t got = size > 0 ? pread(encoder_messages, message_tail, MESSAGE_TAIL, from) : 0;
-    message_tail[got > 0 ? got : 0] = '\0';
+    read_encoder_messages(message_tail, sizeof message_tail);
     char* last = nullptr;
     for (char* line = std::strtok(message_tail, "\r\n"); line; line = std::strtok(nullptr, "\r\n")) {
         if (line[0] != ' ' && std::strcmp(line, "Conversion failed!") != 0) {
@@ -81,31 +41,27 @@ static const char* last_encoder_message()
     return last ? last : "";
 }
 
-void note_encoder_end(int wait_status)
+void note_encoder_end(const EncoderEnd& end)
 {
-    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) {
+    if (end.signal_number == 0 && end.exit_status == 0) {
         return;
     }
-    if (WIFSIGNALED(wait_status)) {
-        note_capture_problem("ffmpeg was ended by signal %d (%s)", WTERMSIG(wait_status),
-                             strsignal(WTERMSIG(wait_status)));
+    if (end.signal_number != 0) {
+        note_capture_problem("ffmpeg was ended by signal %d (%s)", end.signal_number,
+                             signal_description(end.signal_number));
         return;
     }
     const char* message = last_encoder_message();
-    note_capture_problem("ffmpeg failed with status %d%s%s", WEXITSTATUS(wait_status),
-                         message[0] ? ": " : "", message);
+    note_capture_problem("ffmpeg failed with status %d%s%s", end.exit_status, message[0] ? ": " : "", message);
 }
 
 int report_capture_failure(const char* path, bool video, int64_t first, int64_t reached, int64_t end,
                            const char* left_behind)
 {
-    const int signal_number = stop_signal;
+    const int signal_number = capture_stop_signal();
     char cause[PROBLEM_CAPACITY];
     if (signal_number != 0) {
-        std::snprintf(cause, sizeof cause, "interrupted by %s", signal_number == SIGINT    ? "SIGINT"
-                                                                 : signal_number == SIGTERM ? "SIGTERM"
-                                                                 : signal_number == SIGHUP  ? "SIGHUP"
-                                                                                            : "a signal");
+        std::snprintf(cause, sizeof cause, "interrupted by %s", stop_signal_name(signal_number));
     } else {
         std::snprintf(cause, sizeof cause, "%s", problem[0] ? problem : "stopped");
     }

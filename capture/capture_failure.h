@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+struct EncoderEnd;
+
+// (These two and open_encoder_messages are the system's side, capture_system_*.cpp.)
 // From here on SIGINT, SIGTERM and SIGHUP stop the capture instead of the process: the loop
 // looks at capture_stop_signal at each frame boundary, and a write to ffmpeg that the signal
 // interrupts gives up (no SA_RESTART).
@@ -19,9 +22,9 @@ void note_capture_problem(const char* format, ...) __attribute__((format(printf,
 // report instead of filling the terminal; -1 when none could be made (ffmpeg then writes to
 // the program's own standard error). Made once; the same file serves every later call.
 int open_encoder_messages();
-// Notes how ffmpeg ended, from its wait status, when that was a failure: its exit status
-// with its last message, or the signal that killed it. Nothing for a clean exit.
-void note_encoder_end(int wait_status);
+// Notes how ffmpeg ended, when that was a failure: its exit status with its last message,
+// or the signal that killed it. Nothing for a clean exit.
+void note_encoder_end(const EncoderEnd& end);
 
 // The one line of a capture that did not finish: the signal that stopped it or the first
 // problem noted, the frame it stopped at (frames 0 to end - 1 are drawn, those from `first`

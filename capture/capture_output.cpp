@@ -4,28 +4,19 @@
 #include "capture/capture_output.h"
 #include "capture/capture.h"
 #include "capture/capture_failure.h"
+#include "capture/capture_system.h"
 #include "core/clock.h"
 #include "core/sequencer/show_files.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <png.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
 #include <strings.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-
-extern char** environ;
 
 VideoContainer container_for(const char* path)
 {
@@ -44,80 +35,6 @@ VideoContainer container_for(const char* path)
         }
     }
     return VideoContainer::none;
-}
-
-// --- Temporary files and final names -----------------------------------------------------
-
-constexpr int PARTIAL_NAME_TRIES = 100;  // names tried before giving up on a crowded folder
-
-int make_partial_file(const char* final_path, char* temp, size_t capacity)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < PARTIAL_NAME_TRIES; ++attempt) {
-        unsigned char random[6];
-        if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-            // No entropy yet (early boot): the process, the time and the attempt differ
-            // enough, and O_EXCL catches a clash anyway.
-            timespec now {};
-            clock_gettime(CLOCK_REALTIME, &now);
-            uint64_t mix = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
-                           static_cast<uint64_t>(attempt);
-            for (unsigned char& r : random) {
-                mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
-                r = static_cast<unsigned char>(mix >> 56);
-            }
-        }
-        char name[7];
-        for (int i = 0; i < 6; ++i) {
-            name[i] = letters[random[i] % (sizeof letters - 1)];
-        }
-        name[6] = '\0';
-        const int length = std::snprintf(temp, capacity, "%s.%s.partial", final_path, name);
-        if (length < 0 || static_cast<size_t>(length) >= capacity) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        // O_EXCL: a name another capture took is never shared.
-        const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-int publish_file(const char* temp, const char* final_path, bool replace)
-{
-    if (replace) {
-        return std::rename(temp, final_path) == 0 ? 0 : errno;
-    }
-    // The check at the start is long past: another capture may have finished the same name
-    // meanwhile, and the kernel alone can refuse to replace it.
-    if (renameat2(AT_FDCWD, temp, AT_FDCWD, final_path, RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    // A file system without RENAME_NOREPLACE: a hard link is made only where nothing is.
-    if (link(temp, final_path) == 0) {
-        unlink(temp);
-        return 0;
-    }
-    if (errno != EPERM && errno != ENOTSUP) {
-        return errno;
-    }
-    // Nor hard links (FAT): the narrowest window there is.
-    if (access(final_path, F_OK) == 0) {
-        return EEXIST;
-    }
-    return std::rename(temp, final_path) == 0 ? 0 : errno;
-}
-
-int remove_partial_file(const char* temp)
-{
-    return unlink(temp) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 // --- Reading frames back ------------------------------------------------------------------
@@ -257,7 +174,7 @@ struct WriteSlot {
 static WriteSlot write_slots[WRITE_SLOT_COUNT];
 static int write_width = 0;
 static int write_height = 0;
-static int write_fd = -1;                  // ffmpeg's pipe, or -1 for PNG files
+static bool write_to_encoder = false;      // ffmpeg's pipe, or else PNG files
 static const char* write_folder = nullptr; // PNG files go here, path ending in '/'
 static bool replace_frames = false;        // a frame file that exists may be replaced
 static pthread_t writer;
@@ -407,32 +324,7 @@ static bool write_numbered_frame(const WriteSlot& slot, char* problem, size_t pr
 
 static bool send_frame(const WriteSlot& slot, char* problem, size_t problem_size)
 {
-    constexpr int STOP_CHECK_INTERVAL = 100;  // milliseconds between looks at a stop signal
-    const unsigned char* bytes = slot.rgb;
-    size_t left = static_cast<size_t>(write_width) * write_height * 3;
-    while (left > 0) {
-        // A stop signal ends a frame that a stalled ffmpeg does not take up.
-        if (capture_stop_signal() != 0) {
-            std::snprintf(problem, problem_size, "stopped");
-            return false;
-        }
-        pollfd pipe_end = {write_fd, POLLOUT, 0};
-        if (poll(&pipe_end, 1, STOP_CHECK_INTERVAL) <= 0) {
-            continue;
-        }
-        ssize_t sent = write(write_fd, bytes, left);
-        if (sent < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (sent <= 0) {
-            std::snprintf(problem, problem_size, "ffmpeg stopped taking frames (%s)",
-                          sent < 0 ? std::strerror(errno) : "closed");
-            return false;
-        }
-        bytes += sent;
-        left -= static_cast<size_t>(sent);
-    }
-    return true;
+    return send_to_encoder(slot.rgb, static_cast<size_t>(write_width) * write_height * 3, problem, problem_size);
 }
 
 static void* run_writer(void*)
@@ -451,7 +343,7 @@ static void* run_writer(void*)
         }
         const WriteSlot& slot = write_slots[next_write];
         problem[0] = '\0';
-        const bool ok = write_fd >= 0 ? send_frame(slot, problem, sizeof problem)
+        const bool ok = write_to_encoder ? send_frame(slot, problem, sizeof problem)
                                       : write_numbered_frame(slot, problem, sizeof problem);
         pthread_mutex_lock(&write_lock);
         if (ok) {
@@ -470,11 +362,11 @@ static void* run_writer(void*)
     }
 }
 
-bool start_frame_writer(int width, int height, int encoder_fd, const char* folder, bool replace)
+bool start_frame_writer(int width, int height, bool to_encoder, const char* folder, bool replace)
 {
     write_width = width;
     write_height = height;
-    write_fd = encoder_fd;
+    write_to_encoder = to_encoder;
     write_folder = folder;
     replace_frames = replace;
     slots_full = 0;
@@ -495,12 +387,7 @@ bool start_frame_writer(int width, int height, int encoder_fd, const char* folde
         }
     }
     // Signals are the main thread's: it stops the capture at a frame boundary.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    const int failed = pthread_create(&writer, nullptr, run_writer, nullptr);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    const int failed = start_writer_thread(&writer, run_writer);
     if (failed != 0) {
         std::fprintf(stderr, "capture: cannot start the frame writer: %s\n", std::strerror(failed));
         return false;
@@ -565,37 +452,6 @@ const char* frame_writer_left_behind()
 
 // --- ffmpeg -------------------------------------------------------------------------------
 
-// Finds an executable on PATH; its full name goes to `found`.
-static bool find_on_path(const char* program, char* found, size_t capacity)
-{
-    const char* path = std::getenv("PATH");
-    if (!path || !*path) {
-        return false;
-    }
-    const char* start = path;
-    for (;;) {
-        const char* colon = std::strchr(start, ':');
-        size_t length = colon ? static_cast<size_t>(colon - start) : std::strlen(start);
-        // An empty entry stands for the current folder.
-        int written = length == 0 ? std::snprintf(found, capacity, "./%s", program)
-                                  : std::snprintf(found, capacity, "%.*s/%s", static_cast<int>(length), start, program);
-        struct stat info {};
-        if (written > 0 && static_cast<size_t>(written) < capacity && stat(found, &info) == 0 &&
-            S_ISREG(info.st_mode) && access(found, X_OK) == 0) {
-            return true;
-        }
-        if (!colon) {
-            return false;
-        }
-        start = colon + 1;
-    }
-}
-
-bool find_ffmpeg(char* found, size_t capacity)
-{
-    return find_on_path("ffmpeg", found, capacity);
-}
-
 // The codecs and muxer of each container: H.264 with AAC where players expect it, VP9 with
 // Opus in WebM. The picture goes out as 4:2:0, which every player takes. The encoders' fastest
 // settings keep up with the drawing on two cores; at the same quality (x264's CRF 18 measured
@@ -622,12 +478,8 @@ static void add_arguments(const char** argv, int* argc, const char* const* list)
     }
 }
 
-static pid_t encoder_pid = -1;   // ffmpeg; -1 when not running
-static int encoder_pipe = -1;    // write end of ffmpeg's standard input
-
 bool start_encoder(const char* ffmpeg, const char* output, VideoContainer container, int width,
-                   int height, double music_from, double music_length, bool with_music,
-                   int* encoder_fd)
+                   int height, double music_from, double music_length, bool with_music)
 {
     char rate[48];
     char size[32];
@@ -663,61 +515,18 @@ bool start_encoder(const char* ffmpeg, const char* output, VideoContainer contai
     argv[argc++] = output;
     argv[argc] = nullptr;
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "capture: cannot make a pipe to ffmpeg: %s\n", std::strerror(errno));
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    // ffmpeg's messages name the problem in the report when it fails (capture_failure.h).
-    if (open_encoder_messages() >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, open_encoder_messages(), 2);
-    }
-    int failed = posix_spawn(&encoder_pid, ffmpeg, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (failed != 0) {
-        close(fds[1]);
-        encoder_pid = -1;
-        std::fprintf(stderr, "capture: cannot start %s: %s\n", ffmpeg, std::strerror(failed));
-        return false;
-    }
-    encoder_pipe = fds[1];
-    // The writer waits on the pipe itself, so that a stop signal is seen while ffmpeg stalls.
-    fcntl(encoder_pipe, F_SETFL, fcntl(encoder_pipe, F_GETFL) | O_NONBLOCK);
-    *encoder_fd = encoder_pipe;
-    return true;
-}
-
-static void close_encoder_pipe()
-{
-    if (encoder_pipe >= 0) {
-        close(encoder_pipe);
-        encoder_pipe = -1;
-    }
+    return spawn_encoder(ffmpeg, argv);
 }
 
 bool finish_encoder(bool discard)
 {
-    close_encoder_pipe();
-    if (encoder_pid < 0) {
+    close_encoder_input();
+    EncoderEnd end {};
+    if (!wait_for_encoder(discard, &end)) {
         return false;
     }
-    if (discard) {
-        kill(encoder_pid, SIGKILL);
-    }
-    int status = 0;
-    while (waitpid(encoder_pid, &status, 0) < 0 && errno == EINTR) {
-        // A stop signal while ffmpeg finishes the file: it is thrown away, no need to wait.
-        if (capture_stop_signal() != 0) {
-            kill(encoder_pid, SIGKILL);
-        }
-    }
-    encoder_pid = -1;
     if (!discard) {
-        note_encoder_end(status);
+        note_encoder_end(end);
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return end.signal_number == 0 && end.exit_status == 0;
 }

@@ -13,6 +13,7 @@ VideoContainer container_for(const char* path);
 
 // --- Temporary files and final names ---
 
+// (Implemented by the system's side, capture_system_*.cpp.)
 // Creates, exclusively, a new empty temporary file beside `final_path`, named
 // "<final_path>.XXXXXX.partial" (six random letters or digits), so that no other capture
 // shares it; its name goes to `temp` (capacity CAPTURE_PATH_CAPACITY + 16 is enough). Returns
@@ -45,11 +46,11 @@ void take_frame(unsigned char* rgb);
 
 // --- Writing frames out (a thread of its own) ---
 
-// Starts the writer for frames of width x height: into ffmpeg's pipe (encoder_fd >= 0) or as
+// Starts the writer for frames of width x height: into ffmpeg's pipe (to_encoder) or as
 // PNG files frame_NNNNNN.png in `folder`, each written under a temporary name of its own and
 // renamed when whole, replacing a frame file only when `replace`. False after one line on
 // stderr.
-bool start_frame_writer(int width, int height, int encoder_fd, const char* folder, bool replace);
+bool start_frame_writer(int width, int height, bool to_encoder, const char* folder, bool replace);
 // A buffer to fill with the next frame to write, waiting while every buffer is being
 // written; null once the writer has failed.
 unsigned char* next_frame_to_write();
@@ -69,15 +70,12 @@ const char* frame_writer_left_behind();
 
 // --- ffmpeg ---
 
-// Finds ffmpeg on PATH; its full name goes to `found`.
-bool find_ffmpeg(char* found, size_t capacity);
-// Starts ffmpeg reading width x height raw RGB frames at the fixed step on a pipe (its write
-// end into *encoder_fd) and writing `output` in `container`, with the soundtrack from
+// Starts ffmpeg reading width x height raw RGB frames at the fixed step on a pipe (fed by
+// the frame writer) and writing `output` in `container`, with the soundtrack from
 // `music_from` seconds for `music_length` seconds when `with_music`. ffmpeg's own words are
 // kept for the report of a failure (capture_failure.h). False after one line on stderr.
 bool start_encoder(const char* ffmpeg, const char* output, VideoContainer container, int width,
-                   int height, double music_from, double music_length, bool with_music,
-                   int* encoder_fd);
+                   int height, double music_from, double music_length, bool with_music);
 // Closes the pipe and waits for ffmpeg; true when it finished the file. A failure is noted for
 // the capture's report (capture_failure.h). `discard`: the file is thrown away, so ffmpeg is
 // killed rather than left to finish it.

@@ -1,7 +1,7 @@
 // The capture's progress and the estimate of the time left.
 #include "capture/capture_progress.h"
 #include "capture/capture_frames.h"
-#include <sys/ioctl.h>
+#include "capture/capture_system.h"
 #include <unistd.h>
 #include <cmath>
 #include <cstdio>
@@ -232,9 +232,9 @@ double smooth_seconds_left(double shown, double elapsed, double estimate)
 
 int terminal_columns(int fd)
 {
-    winsize size {};
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
+    const int width = terminal_width(fd);
+    if (width > 0) {
+        return width;
     }
     const char* columns = std::getenv("COLUMNS");
     const int from_environment = columns ? std::atoi(columns) : 0;

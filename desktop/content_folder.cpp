@@ -2,8 +2,8 @@
 // show opens its files by relative paths, so finding the content means changing into the
 // folder that holds it; paths the user gave keep the meaning they had where the user started.
 #include "desktop/content_folder.h"
+#include "desktop/content_folder_system.h"
 #include "core/sequencer/show_files.h"
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -11,28 +11,19 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* installed_content_folder = QORVEL_CONTENT_FOLDER;
 char start_folder[FOLDER_PATH_CAPACITY];
 
 static char absolute_user_path[FOLDER_PATH_CAPACITY];  // *user_path once made absolute
 
-// folder + '/' + name into path (no second slash after a folder that ends in one).
-static bool join(const char* folder, const char* name, char* path, size_t size)
+bool join_path(const char* folder, const char* name, char* path, size_t size)
 {
     const size_t length = std::strlen(folder);
-    const char* slash = length > 0 && folder[length - 1] == '/' ? "" : "/";
-    const int written = std::snprintf(path, size, "%s%s%s", folder, slash, name);
+    const char separator[2] = {length > 0 && is_path_separator(folder[length - 1]) ? '\0' : PATH_SEPARATOR, '\0'};
+    const int written = std::snprintf(path, size, "%s%s%s", folder, separator, name);
     return written >= 0 && static_cast<size_t>(written) < size;
 }
 
-// An entry of that name, of any kind, in the working folder: what a user sees with ls.
-static bool holds(const char* name)
-{
-    struct stat entry {};
-    return lstat(name, &entry) == 0;
-}
-
-static bool is_folder(const char* path)
+bool is_folder(const char* path)
 {
     struct stat entry {};
     return stat(path, &entry) == 0 && S_ISDIR(entry.st_mode);
@@ -46,19 +37,19 @@ bool enter_content_folder(const char* data_folder, const char** user_path)
     // A show folder (a build tree's show/, or one the user made) is used where it is.
     const char* target = data_folder;
     if (!target) {
-        if (holds("data") || holds(MUSIC_FILE_NAME) || !is_folder(installed_content_folder)) {
+        if (path_entry_exists("data") || path_entry_exists(MUSIC_FILE_NAME) || !is_folder(installed_content_folder)) {
             return true;
         }
         target = installed_content_folder;
     }
 
-    if (*user_path && (*user_path)[0] != '/') {
+    if (*user_path && !is_absolute_path(*user_path)) {
         if (start_folder[0] == '\0') {
             std::fprintf(stderr, "qorvel-demo: cannot tell where %s is: the working folder cannot be read\n",
                          *user_path);
             return false;
         }
-        if (!join(start_folder, *user_path, absolute_user_path, sizeof absolute_user_path)) {
+        if (!join_path(start_folder, *user_path, absolute_user_path, sizeof absolute_user_path)) {
             std::fprintf(stderr, "qorvel-demo: path too long: %s\n", *user_path);
             return false;
         }
@@ -82,49 +73,5 @@ bool start_folder_file(const char* name, char* path, size_t size)
     if (folder[0] == '\0') {
         folder = getcwd(here, sizeof here) ? here : ".";
     }
-    return join(folder, name, path, size);
-}
-
-// mkdir -p with mode 0700, as the XDG base directory rules ask for folders they name.
-static bool make_folders(char* folder)
-{
-    for (char* c = folder + 1;; ++c) {
-        if (*c != '/' && *c != '\0') {
-            continue;
-        }
-        const char kept = *c;
-        *c = '\0';
-        const bool made = mkdir(folder, 0700) == 0 || (errno == EEXIST && is_folder(folder));
-        *c = kept;
-        if (!made) {
-            return false;
-        }
-        if (kept == '\0') {
-            return true;
-        }
-    }
-}
-
-bool state_folder_file(const char* name, char* path, size_t size)
-{
-    char folder[FOLDER_PATH_CAPACITY];
-    // The rules ignore a relative $XDG_STATE_HOME; the default lies under the home folder.
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') {
-        if (!join(state, STATE_SUBFOLDER, folder, sizeof folder)) {
-            return false;
-        }
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') {
-            const passwd* user = getpwuid(getuid());
-            home = user ? user->pw_dir : nullptr;
-        }
-        if (!home || home[0] != '/' ||
-            std::snprintf(folder, sizeof folder, "%s/.local/state/%s", home, STATE_SUBFOLDER) >=
-                static_cast<int>(sizeof folder)) {
-            return false;
-        }
-    }
-    return make_folders(folder) && join(folder, name, path, size);
+    return join_path(folder, name, path, size);
 }

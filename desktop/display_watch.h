@@ -21,6 +21,11 @@ using WayOut = void (*)(int status);
 // Xlib, so it applies there too.
 void watch_display(WayOut leave);
 
+// Whether a message box has somewhere to be shown: without any display SDL would try each
+// kind of box in turn (zenity's among them, which then prints a toolkit's warnings), all in
+// vain.
+bool boxes_have_a_display();
+
 // For a message box that could not be shown: SDL shows each box from a forked helper, and
 // when the X server goes away under the box only the helper notices. If the display that
 // answered check_display no longer does, ends the show as a lost connection does (never

@@ -10,9 +10,8 @@
 #include "desktop/window.h"
 #include "core/compositing/radial_blur.h"
 #include "core/sequencer/demo.h"
+#include "desktop/process_signals.h"
 #include "desktop/sound/music.h"
-#include <signal.h>
-#include <unistd.h>
 
 double max_frames_per_second = 0.0;
 
@@ -91,13 +90,6 @@ PassResult run_loop_pass(int* exit_code)
     return done ? PassResult::loop_ended : PassResult::go_on;
 }
 
-// A hang-up (the terminal or the session closing) ends a live show as SIGTERM does, through
-// SDL's own handler, so that the display mode is given back and the sync log written.
-static void on_hangup(int)
-{
-    kill(getpid(), SIGTERM);
-}
-
 bool start_live_show()
 {
     // A later start (--from) runs the frames before it unseen; the music waits for it there.
@@ -127,7 +119,7 @@ void run_live_show(bool ask_fullscreen)
         leave_show(WINDOW_FAILURE_STATUS);
     }
     watch_display(leave_show);
-    signal(SIGHUP, on_hangup);
+    end_show_on_hangup();
 
     if (ask_fullscreen && ask_yes_no("Yes / No", "FullScreen?", BOX_QUESTION) == BoxAnswer::no) {
         fullscreen = false;

@@ -45,11 +45,12 @@ bool write_sync_log_at_exit()
 {
     if (sync_tick_count <= 0)
         return true;
-    // The folder the user started in, where they look for it; when that folder does not
-    // take it (a system folder, a read-only medium, a full disk), the user's state folder.
+    // The folder the user started in (on Windows the program's), where they look for it; when
+    // that folder does not take it (a system folder, a read-only medium, a full disk), the
+    // user's state folder.
     char path[FOLDER_PATH_CAPACITY];
     char start_why[WHY_CAPACITY];
-    if (!start_folder_file(SYNC_LOG_FILE_NAME, path, sizeof path))
+    if (!log_folder_file(SYNC_LOG_FILE_NAME, path, sizeof path))
         snprintf(start_why, sizeof start_why, "the starting folder's path is too long");
     else if (write_ticks(path, start_why, sizeof start_why)) {
         fprintf(stderr, "sync: log written to %s\n", path);

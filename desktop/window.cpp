@@ -26,6 +26,7 @@ bool key_down[KEY_COUNT] = {};
 PixelFormat pixel_format = {0, 16, 0, true, true};
 Uint32 quit_event_type = 0;
 bool open_declined = false;
+bool window_stays_hidden = false;
 
 static void print_box_text(const char* caption, const char* text)
 {
@@ -49,13 +50,8 @@ static int show_box(const char* text, const char* caption, Uint32 icon,
     data.numbuttons = button_count;
     data.buttons = buttons;
     int button = -1;
-    // Without any display there is nowhere to show a box: SDL would try each kind of box in
-    // turn (zenity's among them, which then prints a toolkit's warnings), all in vain.
-    const char* x_display = std::getenv("DISPLAY");
-    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-    const bool some_display = (x_display && *x_display) || (wayland_display && *wayland_display);
     bool shown = false;
-    if (some_display) {
+    if (boxes_have_a_display()) {
         begin_box_signals();
         shown = SDL_ShowMessageBox(&data, &button) == 0;
         // SIGINT, SIGTERM or SIGHUP while the box was up ends the program as it does
@@ -299,13 +295,15 @@ bool open_window(const char* title, int width, int height, int bits, bool fullsc
     SDL_GL_SetSwapInterval(1);
     report_multisampling();
 
-    SDL_ShowWindow(main_window);
-    // SDL applies the cursor's visibility to the windows that exist when it is set.
-    if (fullscreen) {
-        SDL_ShowCursor(SDL_DISABLE);
+    if (!window_stays_hidden) {
+        SDL_ShowWindow(main_window);
+        // SDL applies the cursor's visibility to the windows that exist when it is set.
+        if (fullscreen) {
+            SDL_ShowCursor(SDL_DISABLE);
+        }
+        SDL_RaiseWindow(main_window);
+        SDL_DisableScreenSaver();
     }
-    SDL_RaiseWindow(main_window);
-    SDL_DisableScreenSaver();
 
     fit_to_drawable();
     set_projection(SHOW_WIDTH, SHOW_HEIGHT);

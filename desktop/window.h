@@ -34,6 +34,8 @@ extern PixelFormat pixel_format;         // frame buffer attributes, from the fi
 extern Uint32 quit_event_type;           // SDL event type of the quit message; user.code = exit code
 extern bool open_declined;               // the latest open_window failed because the user said No
                                          // to the windowed mode offered for a refused fullscreen
+extern bool window_stays_hidden;         // the window is never shown (a capture where no
+                                         // off-screen driver exists draws into a hidden one)
 
 // Opens the window (changing the display mode first when fullscreen_flag is set, or filling
 // the desktop when desktop_fullscreen is), makes its GL context current, fits the show's

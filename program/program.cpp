@@ -7,8 +7,8 @@
 #include "desktop/leave_show.h"
 #include "desktop/loop.h"
 #include "desktop/window.h"
+#include "desktop/process_signals.h"
 #include "platform/exit_status.h"
-#include <csignal>
 
 int demo_main(int argc, char** argv)
 {
@@ -26,9 +26,7 @@ int demo_main(int argc, char** argv)
         return USAGE_EXIT_STATUS;
     }
 
-    // A broken pipe (ffmpeg gone, the X server gone) is reported by the write that meets it,
-    // instead of ending the process without a word.
-    std::signal(SIGPIPE, SIG_IGN);
+    ignore_broken_pipes();
 
     // A capture asks nothing and shows nothing: its own loop draws every frame off screen.
     if (capture_path) {

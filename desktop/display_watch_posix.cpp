@@ -125,6 +125,11 @@ void end_if_display_lost()
     XCloseDisplay(probe);
 }
 
+bool boxes_have_a_display()
+{
+    return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
+}
+
 void watch_display(WayOut leave)
 {
     way_out = leave;
