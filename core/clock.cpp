@@ -96,8 +96,13 @@ void go_on_demo_clock()
 
 void record_sync_tick()
 {
+    record_sync_tick_at(demo_time);
+}
+
+void record_sync_tick_at(float seconds)
+{
     if (sync_tick_count < SYNC_TICK_CAPACITY) {
-        sync_ticks[sync_tick_count] = demo_time;
+        sync_ticks[sync_tick_count] = seconds;
         ++sync_tick_count;
     }
 }

@@ -25,6 +25,8 @@ void start_demo_clock();
 void advance_demo_clock();
 // Records demo_time as the next sync tick; taps beyond SYNC_TICK_CAPACITY are ignored.
 void record_sync_tick();
+// The same with the moment given (the desktop's pause and seeks: desktop/watch.h).
+void record_sync_tick_at(float seconds);
 
 // Show time, seconds, of frame n of the fixed-step clock (n counts as fixed_step_frames does).
 double fixed_step_frame_time(int64_t n);

@@ -66,14 +66,14 @@ PassResult run_loop_pass(int* exit_code)
     } else if (held) {
         run_held_pass();
     } else {
-        keep_frame_for_pause();
+        note_frame_drawn();
         end_frame();
         wait_for_frame_slot();
     }
 
     if (key_down[VK_SPACE]) {
         key_down[VK_SPACE] = false;
-        record_sync_tick();
+        record_sync_tick_at(tick_moment());
     }
 
     if (key_down[VK_F1]) {
