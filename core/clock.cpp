@@ -94,6 +94,12 @@ void go_on_demo_clock()
     }
 }
 
+double demo_clock_now()
+{
+    const int64_t now = stopped_at >= 0 ? stopped_at : read_counter();
+    return static_cast<double>(now - counter_start) / static_cast<double>(counter_frequency);
+}
+
 void record_sync_tick()
 {
     record_sync_tick_at(demo_time);

@@ -11,6 +11,7 @@
 #include "core/compositing/radial_blur.h"
 #include "core/sequencer/demo.h"
 #include "desktop/sound/music.h"
+#include "desktop/sound/music_control.h"
 #include <signal.h>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ PassResult run_loop_pass(int* exit_code)
     } else {
         note_frame_drawn();
         end_frame();
+        // On the real clock the music is held to it; a fixed step's clock does not follow time.
+        if (fixed_step_rate == 0) {
+            hold_music_to(demo_clock_now());
+        }
         wait_for_frame_slot();
     }
 
