@@ -251,6 +251,7 @@ static bool capture_frames()
     double before = monotonic_seconds();
     if (capture_first > 0) {
         begin_unseen_frames();
+        skim_unseen_frames(true);
     }
     for (int64_t n = 0; n < capture_end; ++n) {
         frame_drawing = n;

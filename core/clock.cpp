@@ -94,10 +94,21 @@ void go_on_demo_clock()
     }
 }
 
+double demo_clock_now()
+{
+    const int64_t now = stopped_at >= 0 ? stopped_at : read_counter();
+    return static_cast<double>(now - counter_start) / static_cast<double>(counter_frequency);
+}
+
 void record_sync_tick()
 {
+    record_sync_tick_at(demo_time);
+}
+
+void record_sync_tick_at(float seconds)
+{
     if (sync_tick_count < SYNC_TICK_CAPACITY) {
-        sync_ticks[sync_tick_count] = demo_time;
+        sync_ticks[sync_tick_count] = seconds;
         ++sync_tick_count;
     }
 }

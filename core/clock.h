@@ -23,8 +23,13 @@ extern int sync_tick_count;                   // entries of sync_ticks in use
 void start_demo_clock();
 // Reads the counter into counter_now and the time since the start into demo_time.
 void advance_demo_clock();
+// The clock's time now, seconds, read from the counter without moving demo_time on; a stopped
+// clock gives the time it stopped at.
+double demo_clock_now();
 // Records demo_time as the next sync tick; taps beyond SYNC_TICK_CAPACITY are ignored.
 void record_sync_tick();
+// The same with the moment given (the desktop's pause and seeks: desktop/watch.h).
+void record_sync_tick_at(float seconds);
 
 // Show time, seconds, of frame n of the fixed-step clock (n counts as fixed_step_frames does).
 double fixed_step_frame_time(int64_t n);

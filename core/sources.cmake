@@ -1,6 +1,6 @@
 # The show's core sources, relative to the project's root: the desktop build (core/) and the
 # browser build (script/build-web, through `cmake -P core/sources.cmake`) compile these lists.
-set(QORVEL_CORE_CLOCK core/clock.cpp)
+set(QORVEL_CORE_CLOCK core/clock.cpp core/skim.cpp)
 set(QORVEL_CORE_SHOW_VIEW core/show_view.cpp)
 set(QORVEL_CORE_TEXTURES core/textures/texture.cpp)
 set(QORVEL_CORE_COMPOSITING core/compositing/overlay.cpp core/compositing/radial_blur.cpp)
@@ -21,9 +21,10 @@ set(QORVEL_CORE_TIMELINE
   core/sequencer/act_intro.cpp
   core/sequencer/act_lattice.cpp
   core/sequencer/act_greets.cpp)
-# Seeking: frames run unseen (GL 3.0's conditional rendering where offered) and the show put
-# back at its start. The desktop seeks; the browser page plays from the start only.
-set(QORVEL_CORE_SEEK core/sequencer/fast_forward.cpp core/sequencer/rewind.cpp)
+# Seeking: frames run unseen (GL 3.0's conditional rendering where offered) and skimmed, the
+# show put back at its start, and the loading picture's bar for a long seek. The desktop seeks; the browser page plays from the start only.
+set(QORVEL_CORE_SEEK core/sequencer/fast_forward.cpp core/sequencer/rewind.cpp
+  core/sequencer/loading_bar.cpp)
 set(QORVEL_CORE_SEQUENCER ${QORVEL_CORE_TIMELINE} ${QORVEL_CORE_SEEK})
 
 # What the browser page plays: the whole core but the seeks.

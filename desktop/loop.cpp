@@ -12,6 +12,7 @@
 #include "core/sequencer/demo.h"
 #include "desktop/process_signals.h"
 #include "desktop/sound/music.h"
+#include "desktop/sound/music_control.h"
 
 double max_frames_per_second = 0.0;
 
@@ -65,14 +66,18 @@ PassResult run_loop_pass(int* exit_code)
     } else if (held) {
         run_held_pass();
     } else {
-        keep_frame_for_pause();
+        note_frame_drawn();
         end_frame();
+        // On the real clock the music is held to it; a fixed step's clock does not follow time.
+        if (fixed_step_rate == 0) {
+            hold_music_to(demo_clock_now());
+        }
         wait_for_frame_slot();
     }
 
     if (key_down[VK_SPACE]) {
         key_down[VK_SPACE] = false;
-        record_sync_tick();
+        record_sync_tick_at(tick_moment());
     }
 
     if (key_down[VK_F1]) {

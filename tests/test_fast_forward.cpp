@@ -309,8 +309,8 @@ struct Seen {
 };
 
 // Runs the schedule from a rewound show: every frame drawn, or only the moments drawn and the
-// rest run unseen (`method`), with the pixels poisoned before each moment.
-std::vector<Seen> run_schedule(const std::vector<Frame>& frames, bool all_seen, UnseenMethod method)
+// rest run unseen (`method`, skimmed or whole), with the pixels poisoned before each moment.
+std::vector<Seen> run_schedule(const std::vector<Frame>& frames, bool all_seen, UnseenMethod method, bool skim)
 {
     std::vector<Seen> seen;
     rewind_show();
@@ -320,6 +320,7 @@ std::vector<Seen> run_schedule(const std::vector<Frame>& frames, bool all_seen, 
         demo_time = f.t;
         if (!all_seen && !f.moment && !unseen) {
             begin_unseen_frames();
+            skim_unseen_frames(skim);
             unseen = true;
         }
         if (!all_seen && f.moment && unseen) {
@@ -351,7 +352,7 @@ const std::vector<Frame>& the_schedule()
 // reference drawn after the cube lattice had scaled them would hide it (see rewind.cpp).
 const std::vector<Seen>& straight_run()
 {
-    static const std::vector<Seen> seen = run_schedule(the_schedule(), true, UnseenMethod::best);
+    static const std::vector<Seen> seen = run_schedule(the_schedule(), true, UnseenMethod::best, false);
     return seen;
 }
 
@@ -377,16 +378,27 @@ protected:
 }  // namespace
 
 // The straight run draws every frame; the others run all but the moments unseen, by each
-// method, with junk in the buffers and the blur's texture before every moment. Each moment's
-// frame and state must be the straight run's, which also shows that no frame of the show,
-// on either side of any bound, needs pixels left by an earlier one.
+// method, skimmed (as seeks run them) and whole, with junk in the buffers and the blur's
+// texture before every moment. Each moment's frame and state must be the straight run's, which
+// also shows that no frame of the show, on either side of any bound, needs pixels left by an
+// earlier one, and that skimming leaves nothing out that a frame after it uses.
 TEST_F(FastForward, MomentsSeenAfterUnseenFramesAreThoseOfAStraightRun)
 {
     const std::vector<Frame>& frames = the_schedule();
     const std::vector<Seen>& straight = straight_run();
-    for (UnseenMethod method : {UnseenMethod::conditional_render, UnseenMethod::empty_scissor}) {
-        SCOPED_TRACE(method == UnseenMethod::conditional_render ? "conditional rendering" : "empty scissor");
-        const std::vector<Seen> skipping = run_schedule(frames, false, method);
+    const struct {
+        UnseenMethod method;
+        bool skim;
+    } runs[] = {
+        {UnseenMethod::conditional_render, true},
+        {UnseenMethod::empty_scissor, true},
+        {UnseenMethod::conditional_render, false},
+        {UnseenMethod::empty_scissor, false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::Message() << (run.method == UnseenMethod::conditional_render ? "conditional rendering" : "empty scissor")
+                                        << (run.skim ? ", skimmed" : ", whole"));
+        const std::vector<Seen> skipping = run_schedule(frames, false, run.method, run.skim);
         ASSERT_EQ(skipping.size(), straight.size());
         int frames_differing = 0;
         for (size_t i = 0; i < straight.size(); ++i) {
@@ -402,7 +414,8 @@ TEST_F(FastForward, MomentsSeenAfterUnseenFramesAreThoseOfAStraightRun)
 }
 
 // From the fresh state, a fast-forward to each act moment (every frame of the schedule before
-// it unseen) and the moment itself: the frame and the state of the straight run.
+// it unseen and skimmed, as a seek runs them) and the moment itself: the frame and the state
+// of the straight run.
 TEST_F(FastForward, FastForwardFromTheStartLandsOnTheStraightRunsFrame)
 {
     const std::vector<Frame>& frames = the_schedule();
@@ -414,6 +427,7 @@ TEST_F(FastForward, FastForwardFromTheStartLandsOnTheStraightRunsFrame)
         SCOPED_TRACE(testing::Message() << "t = " << moment.t);
         rewind_show();
         begin_unseen_frames();
+        skim_unseen_frames(true);
         for (size_t i = 0; frames[i].t < moment.t; ++i) {
             demo_time = frames[i].t;
             draw_frame();
@@ -426,8 +440,9 @@ TEST_F(FastForward, FastForwardFromTheStartLandsOnTheStraightRunsFrame)
     }
 }
 
-// Not a single state item of the table is left out by rewind_show: after frames in every act,
-// the state is that of the fresh start again, and so is the first frame drawn from it.
+// Not a single state item of the table is left out by rewind_show: after frames in every act
+// (skimmed, as a seek back follows them), the state is that of the fresh start again, and so
+// is the first frame drawn from it.
 TEST_F(FastForward, RewindGivesTheStateOfAFreshStart)
 {
     const double moments[] = {30.0, 95.0, 130.0, 156.0, 200.0, 237.1};
@@ -435,6 +450,7 @@ TEST_F(FastForward, RewindGivesTheStateOfAFreshStart)
         SCOPED_TRACE(testing::Message() << "after " << moment << " s");
         rewind_show();
         begin_unseen_frames();
+        skim_unseen_frames(true);
         for (int n = 0; n / GRID_FPS < moment; ++n) {
             demo_time = static_cast<float>(n / GRID_FPS);
             draw_frame();

@@ -141,7 +141,7 @@ protected:
 }  // namespace
 
 // Paused for 2 s: the clock, the music and the per-frame motion stand still, a sync tick
-// records the paused moment, and the picture comes back when the window is exposed, and after
+// records the moment on screen (the held frame's, not the clock's next), and the picture comes back when the window is exposed, and after
 // F1. Resumed, the show goes on from where it stood, the 2 s not counted.
 TEST_F(Watch, PauseStopsTheClockTheMusicAndTheFrames)
 {
@@ -168,7 +168,8 @@ TEST_F(Watch, PauseStopsTheClockTheMusicAndTheFrames)
     EXPECT_TRUE(motion() == still) << "a frame was drawn while paused";
     press(SDLK_SPACE);
     ASSERT_EQ(sync_tick_count, 1);
-    EXPECT_EQ(sync_ticks[0], paused_at);
+    EXPECT_EQ(sync_ticks[0], static_cast<float>(shown_moment()));
+    EXPECT_LT(shown_moment(), paused_at) << "the held frame was drawn before the clock's last reading";
 
     // Something else drawn over the window, then an expose: the held picture again.
     GLfloat clear_colour[4];
@@ -269,6 +270,162 @@ TEST_F(Watch, SeeksLandOnTheFramesOfAStraightRun)
     EXPECT_EQ(fixed_step_frames, landed + 2);
     EXPECT_EQ(hash_of(read_show_frame()), straight[landed + 1].picture) << "after the pause: frame " << landed + 1;
     EXPECT_TRUE(motion() == straight[landed + 1].motion) << "after the pause: frame " << landed + 1;
+}
+
+namespace {
+
+// A live show started at `from` on the given clock (rate 0: the real clock), landed there
+// and a few frames on, then paused by P as a person presses it.
+void start_and_pause(int64_t rate, int64_t ticks, double from)
+{
+    fixed_step_rate = rate;
+    fixed_step_ticks = ticks;
+    fixed_step_frames = 0;
+    start_moment = from;
+    music_waits_for_position = false;
+    sync_tick_count = 0;
+    ASSERT_TRUE(start_live_show());
+    until_landed();
+    for (int i = 0; i < 3; ++i) {
+        pass();
+    }
+    press(SDLK_p);
+    ASSERT_TRUE(show_paused);
+}
+
+void end_show()
+{
+    press(SDLK_p);
+    stop_music(music_stream);
+    close_window();
+    fixed_step_rate = 0;
+    fixed_step_ticks = 1;
+    start_moment = 0.0;
+}
+
+}  // namespace
+
+// Paused, the moment on screen is the held frame's. A sync tick records it, and Right and Left
+// land exactly SEEK_STEP from it: on the fixed-step clock, the frame that many steps away (or
+// the first one past it when 10 s is not a whole number of steps), so that the frame shown is
+// 10 s from the one shown before; on the real clock, that moment itself. (Before, a tick had
+// the time of the frame after the one on screen, and Right landed one or two frames late.)
+TEST_F(Watch, PausedTicksAndSeeksCountFromTheMomentOnScreen)
+{
+    enum class Act { tick, right, left };
+    const struct {
+        int64_t rate;   // fixed-step clock: frames per `ticks` seconds; 0 = the real clock
+        int64_t ticks;
+        double from;
+        Act act;
+        int64_t frames;  // the frames a seek moves on the fixed-step clock
+    } cases[] = {
+        {10, 1, 105.5, Act::tick, 0},    {10, 1, 105.5, Act::right, 100},  {10, 1, 105.5, Act::left, -100},
+        {20, 1, 60.0, Act::tick, 0},     {20, 1, 60.0, Act::right, 200},   {20, 1, 60.0, Act::left, -200},
+        {25, 1, 30.0, Act::right, 250},  {25, 1, 30.0, Act::left, -250},
+        // 10 s is 299.7 frames at 30000/1001: the first frame 10 s or more away.
+        {30000, 1001, 40.0, Act::right, 300}, {30000, 1001, 40.0, Act::left, -299},
+        {0, 1, 50.0, Act::tick, 0},      {0, 1, 50.0, Act::right, 0},      {0, 1, 50.0, Act::left, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clock " << c.rate << "/" << c.ticks << " from " << c.from
+                                        << (c.act == Act::tick ? ": tick" : c.act == Act::right ? ": Right" : ": Left"));
+        start_and_pause(c.rate, c.ticks, c.from);
+        const double on_screen = shown_moment();
+        const int64_t frame_on_screen = fixed_step_frames - 1;
+        if (c.rate > 0) {
+            ASSERT_EQ(on_screen, static_cast<double>(static_cast<float>(fixed_step_frame_time(frame_on_screen))));
+        }
+        EXPECT_LT(on_screen, demo_time) << "the clock has gone on to the next frame's time";
+        if (c.act == Act::tick) {
+            press(SDLK_SPACE);
+            ASSERT_EQ(sync_tick_count, 1);
+            EXPECT_EQ(sync_ticks[0], static_cast<float>(on_screen));
+        } else {
+            press(c.act == Act::right ? SDLK_RIGHT : SDLK_LEFT);
+            until_landed();
+            EXPECT_TRUE(show_paused);
+            const double step = c.act == Act::right ? SEEK_STEP : -SEEK_STEP;
+            if (c.rate > 0) {
+                EXPECT_EQ(fixed_step_frames, frame_on_screen + c.frames);
+                EXPECT_EQ(shown_moment(), static_cast<double>(static_cast<float>(fixed_step_frame_time(frame_on_screen + c.frames))));
+                // The first frame at or after the moment on screen + step.
+                const double target = fixed_step_frame_time(frame_on_screen) + step;
+                EXPECT_GE(fixed_step_frame_time(frame_on_screen + c.frames), target - 1e-9);
+                EXPECT_LT(fixed_step_frame_time(frame_on_screen + c.frames - 1), target - 1e-9);
+            } else {
+                EXPECT_EQ(shown_moment(), static_cast<double>(static_cast<float>(on_screen + step)));
+                EXPECT_EQ(demo_time, static_cast<float>(on_screen + step));
+            }
+        }
+        end_show();
+    }
+}
+
+// A run-up that takes longer than seek_feedback_after (made 0 here, and long with 240 frames a
+// second up to 230 s): between its slices the title says where it goes and the loading
+// picture's bar grows with it, and so for a seek back; the frame it lands on is the one a
+// run-up without the bar lands on.
+TEST_F(Watch, ALongRunUpShowsWhereItGoesAndHowFar)
+{
+    // Lit pixels of the bar along its middle row (row 292 from the top of the picture).
+    auto bar_length = [] {
+        const Pixels frame = read_show_frame();
+        const int row = SHOW_HEIGHT - 1 - 292;
+        int lit = 0;
+        for (int x = 203; x < 437; ++x) {
+            const unsigned char* p = &frame[(static_cast<size_t>(row) * SHOW_WIDTH + x) * 3];
+            if (std::abs(p[0] - 191) <= 16 && std::abs(p[1] - 217) <= 16 && p[2] >= 239) {
+                ++lit;
+            }
+        }
+        return lit;
+    };
+    uint64_t landing_frame[2] = {};
+    for (int with_bar = 0; with_bar < 2; ++with_bar) {
+        SCOPED_TRACE(with_bar ? "with the bar" : "without it");
+        seek_feedback_after = with_bar ? 0.0 : 1e9;
+        fixed_step_rate = 240;
+        fixed_step_frames = 0;
+        start_moment = 230.0;
+        ASSERT_TRUE(start_live_show());
+        std::vector<int> lengths;
+        std::vector<std::string> titles;
+        while (seeking) {
+            pass();
+            if (seeking) {
+                lengths.push_back(bar_length());
+                titles.push_back(title());
+            }
+        }
+        EXPECT_EQ(title(), "Qorvel demo");
+        pass();
+        landing_frame[with_bar] = hash_of(read_show_frame());
+        ASSERT_GE(lengths.size(), 2u) << "the run-up took a single slice";
+        if (with_bar) {
+            EXPECT_EQ(titles.front(), "Qorvel demo (seeking to 3:50)");
+            EXPECT_TRUE(std::is_sorted(lengths.begin(), lengths.end())) << "the bar went back";
+            EXPECT_GT(lengths.back(), lengths.front()) << "the bar did not move";
+            EXPECT_GT(lengths.back(), 117) << "the bar stopped short of half way";
+
+            press(SDLK_LEFT);
+            ASSERT_TRUE(seeking);
+            std::vector<std::string> seek_titles;
+            while (seeking) {
+                pass();
+                seek_titles.push_back(title());
+            }
+            EXPECT_EQ(seek_titles.front(), "Qorvel demo (seeking to 3:40)");
+            EXPECT_EQ(title(), "Qorvel demo");
+        } else {
+            EXPECT_EQ(std::count(titles.begin(), titles.end(), "Qorvel demo"), static_cast<long>(titles.size()));
+        }
+        stop_music(music_stream);
+        close_window();
+    }
+    EXPECT_EQ(landing_frame[1], landing_frame[0]) << "the bar changed the frame the run-up landed on";
+    seek_feedback_after = 0.2;
+    start_moment = 0.0;
 }
 
 namespace {

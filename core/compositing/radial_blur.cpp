@@ -6,8 +6,12 @@
 #include "core/compositing/overlay.h"
 #include "core/quad_triangles.h"
 #include "core/show_view.h"
+#include "core/skim.h"
 
 GLuint render_texture = 0;
+
+// The internal format of the last copy a skimmed frame left out; 0 when none is waiting.
+static GLenum skipped_copy_format = 0;
 
 namespace {
 
@@ -42,14 +46,27 @@ void blank_render_texture()
 {
     glBindTexture(GL_TEXTURE_2D, render_texture);
     fill_blank();
+    skipped_copy_format = 0;
 }
 
-// The clear means that whatever should show must be drawn after this.
+static void copy_corner(GLenum format)
+{
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, format, show_view.x, show_view.y, RENDER_TEXTURE_SIZE,
+                     RENDER_TEXTURE_SIZE, 0);
+}
+
+// The clear means that whatever should show must be drawn after this. A skimmed frame leaves
+// the copy out: the driver would finish the frame's drawing for it, and no frame shows a copy
+// it did not make itself.
 void copy_to_render_texture(int width, int height, GLenum format)
 {
     glBindTexture(GL_TEXTURE_2D, render_texture);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, format, show_view.x, show_view.y, RENDER_TEXTURE_SIZE,
-                     RENDER_TEXTURE_SIZE, 0);
+    if (skimming) {
+        skipped_copy_format = format;
+    } else {
+        copy_corner(format);
+        skipped_copy_format = 0;
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     set_show_viewport(width, height);
 }
@@ -90,6 +107,19 @@ void draw_radial_blur(int passes, float step, int width, int height)
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void settle_render_texture()
+{
+    if (skipped_copy_format == 0) {
+        return;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, render_texture);
+    copy_corner(skipped_copy_format);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    skipped_copy_format = 0;
 }
 
 // The name is cleared so that a second call cannot delete a name handed out since.

@@ -18,6 +18,10 @@ void blank_render_texture();
 // given internal format, then CLEARS the frame (colour and depth) and sets the viewport back
 // to width x height of the show's coordinates. render_texture stays bound.
 void copy_to_render_texture(int width, int height, GLenum format);
+// After skimmed frames (core/skim.h), which leave the copies out: render_texture gets the
+// internal format the last of them would have given it (its pixels stay undefined, as after
+// any frame run unseen). The texture bound stays.
+void settle_render_texture();
 // Draws render_texture over the window in `passes` additive passes, pass k magnified about
 // the centre by offset k * step and at alpha 0.2 - k * 0.2 / passes. Leaves behind: depth
 // test ON, texturing and blending OFF, texture generation for s and t OFF, texture 0

@@ -4,6 +4,7 @@
 #include "core/effects/cube_field.h"
 
 #include "core/clock.h"
+#include "core/skim.h"
 
 #include "core/quad_triangles.h"
 #include <GL/gl.h>
@@ -15,6 +16,15 @@ constexpr double CUBE_WAVE_HEIGHT = 0.075;  // each of the three waves adds up t
 
 float cube_field_phase = 0.0f;
 float cube_sizes[CUBE_FIELD_SIZE][CUBE_FIELD_SIZE][CUBE_FIELD_SIZE] = {};
+
+// A skimmed draw works out the last cube's size alone; the table waits for settle_cube_field.
+static bool cube_sizes_pending = false;
+
+// The size of the cube at lattice point (i, j, k) at phase p: three waves through the lattice.
+static float cube_size(int i, int j, int k, double p)
+{
+    return static_cast<float>(CUBE_WAVE_HEIGHT * (std::cos(i + p) + std::sin(j + 0.5 + p) + std::sin(k + p)));
+}
 
 void init_cube_field() {}
 
@@ -76,11 +86,11 @@ void draw_cube_field(float z_distance)
     const float phase = cube_field_phase;
     const double p = phase;
 
-    for (int i = CUBE_FIELD_FIRST; i < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++i) {
-        for (int j = CUBE_FIELD_FIRST; j < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++j) {
-            for (int k = CUBE_FIELD_FIRST; k < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++k) {
-                const float s = static_cast<float>(
-                    CUBE_WAVE_HEIGHT * (std::cos(i + p) + std::sin(j + 0.5 + p) + std::sin(k + p)));
+    constexpr int last = CUBE_FIELD_FIRST + CUBE_FIELD_SIZE - 1;
+    for (int i = first_piece(CUBE_FIELD_FIRST, last); i <= last; ++i) {
+        for (int j = first_piece(CUBE_FIELD_FIRST, last); j <= last; ++j) {
+            for (int k = first_piece(CUBE_FIELD_FIRST, last); k <= last; ++k) {
+                const float s = cube_size(i, j, k, p);
                 cube_sizes[i - CUBE_FIELD_FIRST][j - CUBE_FIELD_FIRST][k - CUBE_FIELD_FIRST] = s;
 
                 glLoadIdentity();
@@ -97,11 +107,29 @@ void draw_cube_field(float z_distance)
             }
         }
     }
+    cube_sizes_pending = skimming;
+}
+
+void settle_cube_field()
+{
+    if (!cube_sizes_pending) {
+        return;
+    }
+    const double p = cube_field_phase;
+    for (int i = CUBE_FIELD_FIRST; i < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++i) {
+        for (int j = CUBE_FIELD_FIRST; j < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++j) {
+            for (int k = CUBE_FIELD_FIRST; k < CUBE_FIELD_FIRST + CUBE_FIELD_SIZE; ++k) {
+                cube_sizes[i - CUBE_FIELD_FIRST][j - CUBE_FIELD_FIRST][k - CUBE_FIELD_FIRST] = cube_size(i, j, k, p);
+            }
+        }
+    }
+    cube_sizes_pending = false;
 }
 
 void rewind_cube_field()
 {
     cube_field_phase = 0.0f;
+    cube_sizes_pending = false;
     for (auto& plane : cube_sizes) {
         for (auto& row : plane) {
             for (float& size : row) {

@@ -4,6 +4,7 @@
 #include "core/effects/particles.h"
 
 #include "core/effects/demo_rand.h"
+#include "core/skim.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -77,6 +78,9 @@ void draw_particles()
         // A particle that has just dropped is sent out again, and drawn, in this call.
         if (p.active == 0) {
             send_out(p, emitter_position[0], emitter_position[1], emitter_position[2], 0.00025);
+        }
+        if (skimming && &p != &particles[PARTICLE_COUNT - 1]) {
+            continue;
         }
 
         glLoadIdentity();

@@ -4,6 +4,7 @@
 #include "core/effects/quad_chain.h"
 
 #include "core/clock.h"
+#include "core/skim.h"
 #include "core/textures/texture.h"
 
 #include "core/quad_triangles.h"
@@ -83,7 +84,9 @@ void draw_quad_chain()
         glTranslatef(static_cast<float>(std::cos(0.1 * i * t)),
                      static_cast<float>(std::sin(0.4 * i * t)),
                      static_cast<float>(2.0 * std::cos(t) - 4.0));
-        draw_chain_square();
+        if (!skimming || i == chain_length - 1) {
+            draw_chain_square();
+        }
     }
 
     glPopMatrix();

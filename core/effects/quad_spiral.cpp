@@ -3,6 +3,7 @@
 #include "core/effects/quad_spiral.h"
 
 #include "core/clock.h"
+#include "core/skim.h"
 
 #include "core/quad_triangles.h"
 #include <GL/gl.h>
@@ -35,7 +36,9 @@ void draw_quad_spiral()
         glTranslatef(static_cast<float>(2.0 * std::cos(i)), static_cast<float>(2.0 * std::sin(i)),
                      static_cast<float>(0.1 * i));
         glRotatef(turn, 0.0f, 0.0f, 1.0f);
-        draw_spiral_square();
+        if (!skimming || i == SPIRAL_SQUARE_COUNT - 1) {
+            draw_spiral_square();
+        }
     }
     glDisable(GL_BLEND);
 }

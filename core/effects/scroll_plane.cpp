@@ -5,6 +5,7 @@
 
 #include "core/effects/demo_rand.h"
 #include "core/clock.h"
+#include "core/skim.h"
 #include "core/textures/texture.h"
 
 #include "core/quad_triangles.h"
@@ -41,8 +42,8 @@ static float scroll_plane_z(int row, int column)
 static void draw_scroll_plane_sheet()
 {
     const float d = SCROLL_PLANE_TEXTURE_STEP;
-    for (int a = -8; a <= 6; ++a) {
-        for (int b = -8; b <= 6; ++b) {
+    for (int a = first_piece(-8, 6); a <= 6; ++a) {
+        for (int b = first_piece(-8, 6); b <= 6; ++b) {
             const float s0 = static_cast<float>(a + 8) * d;
             const float s1 = s0 + d;
             const float t0 = static_cast<float>(b + 8) * d;

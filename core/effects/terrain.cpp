@@ -5,6 +5,7 @@
 
 #include "core/effects/demo_rand.h"
 #include "core/clock.h"
+#include "core/skim.h"
 #include "core/textures/texture.h"
 
 #include <GL/gl.h>
@@ -34,8 +35,8 @@ void init_terrain()
 
 static void draw_terrain_grid()
 {
-    for (int a = -10; a <= 8; ++a) {
-        for (int b = -10; b <= 8; ++b) {
+    for (int a = first_piece(-10, 8); a <= 8; ++a) {
+        for (int b = first_piece(-10, 8); b <= 8; ++b) {
             const float x0 = static_cast<float>(TERRAIN_CELL_SIZE * a - 5);
             const float x1 = static_cast<float>(TERRAIN_CELL_SIZE * a + 5);
             const float z0 = static_cast<float>(TERRAIN_CELL_SIZE * b - 5);

@@ -4,6 +4,7 @@
 #include "core/effects/tube.h"
 
 #include "core/clock.h"
+#include "core/skim.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -70,7 +71,7 @@ void draw_tube()
     glTranslatef(0.0f, 0.0f, -64.0f);
 
     for (int i = 0; i < TUBE_CYLINDER_COUNT; ++i) {
-        if (tube_quadric) {
+        if (tube_quadric && (!skimming || i == TUBE_CYLINDER_COUNT - 1)) {
             gluCylinder(tube_quadric, 1.0, 1.0, CYLINDER_LENGTH, 16, 1);
         }
         if (i < TUBE_CYLINDER_COUNT - 1) {

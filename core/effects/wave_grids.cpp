@@ -5,6 +5,7 @@
 
 #include "core/effects/wave_table.h"
 #include "core/clock.h"
+#include "core/skim.h"
 #include "core/textures/texture.h"
 
 #include "core/quad_triangles.h"
@@ -18,8 +19,8 @@ constexpr double WAVE_GRID_FLAT_START = 69.17;  // seconds; the flat sheet follo
 // One sheet: x from -10 to 9, y from 7 down to -8, corners lifted by amplitude x relief.
 static void draw_wave_grid(float amplitude)
 {
-    for (int i = -10; i <= 8; ++i) {
-        for (int j = -8; j <= 6; ++j) {
+    for (int i = first_piece(-10, 8); i <= 8; ++i) {
+        for (int j = first_piece(-8, 6); j <= 6; ++j) {
             const int a = i + 10;
             const int b = j + 8;
             const float u = static_cast<float>(a) * WAVE_GRID_S_STEP;

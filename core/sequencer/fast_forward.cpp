@@ -8,6 +8,9 @@
 // cues set the viewport themselves.
 #define GL_GLEXT_PROTOTYPES 1
 #include "core/sequencer/fast_forward.h"
+#include "core/compositing/radial_blur.h"
+#include "core/effects/cube_field.h"
+#include "core/skim.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cstdlib>
@@ -53,8 +56,18 @@ UnseenMethod begin_unseen_frames()
     return method_in_use;
 }
 
+void skim_unseen_frames(bool on)
+{
+    if (skimming && !on) {
+        settle_cube_field();
+        settle_render_texture();
+    }
+    skimming = on;
+}
+
 void end_unseen_frames()
 {
+    skim_unseen_frames(false);
     if (method_in_use == UnseenMethod::conditional_render) {
         glEndConditionalRender();
         glDeleteQueries(1, &empty_query);

@@ -24,7 +24,14 @@ extern UnseenMethod unseen_method;  // the method asked for; best unless a test 
 //   pixels: every frame that draws the blur copies into it first.
 // Needs the GL context current. Returns the method used (never best).
 UnseenMethod begin_unseen_frames();
-// Rasterising as it was before begin_unseen_frames, the scissor test and box included.
+// Between begin_unseen_frames and end_unseen_frames, the frames can also be skimmed
+// (core/skim.h): each effect gives only the last of its repeated pieces, and the blur's copies
+// are left out. What a frame run unseen leaves for the next one comes out the same, at a small
+// part of its cost. skim_unseen_frames(false) settles what skimming left out (the lattice's
+// table of sizes, the blur texture's format), so that the state is that of frames run whole.
+void skim_unseen_frames(bool on);
+// Skimming stopped, and rasterising as it was before begin_unseen_frames, the scissor test and
+// box included.
 void end_unseen_frames();
 
 // Puts every piece of per-frame state back as a fresh start of the program has it once its
@@ -36,3 +43,10 @@ void end_unseen_frames();
 // blur's texture and the texture bound). The pictures, the quadric and the music are kept:
 // the show never changes them. The clock and the pixels are the caller's.
 void rewind_show();
+
+// The loading picture again, its bar filled to `progress` (0 to 1) of its length, for a run of
+// frames unseen that takes a while: drawn in the picture's place over whatever the buffer
+// holds, and not shown (the caller swaps). Only between runs of unseen frames. Every piece of
+// GL state it changes is put back, so the frames run afterwards come out as if it had not been
+// drawn.
+void draw_loading_picture(float progress);
