@@ -369,6 +369,13 @@ int main(int argc, char** argv)
     return 0;
 }
 
+// The page's "End the show" (touch screens have no Escape): as Escape outside fullscreen,
+// taken at the next frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_shell_end_show()
+{
+    escape_pressed = true;
+}
+
 // The soundtrack's file, for the page, which decodes it while the show's folder loads.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* web_shell_music_file()
 {

@@ -16,20 +16,35 @@ const CDP = require('chrome-remote-interface');
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream' };
 
-// Serves one folder, read-only, on a free port of 127.0.0.1.
+// Serves one folder, read-only, on a free port of 127.0.0.1. server.faults (a test's) spoils
+// what is served, by file name: { 'x.data': { status: 404 } } answers that status,
+// { cut: N } sends the first N bytes as the whole file, { drop: N } announces the whole file
+// and breaks the connection after N bytes.
 function serve(folder) {
   return new Promise((resolve, reject) => {
     const server = http.createServer((request, response) => {
       const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
       const file = path.join(folder, name === '/' ? 'index.html' : name);
-      if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-        response.writeHead(404);
+      const fault = server.faults[path.basename(file)] || {};
+      if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile() || fault.status) {
+        response.writeHead(fault.status || 404);
         response.end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-      fs.createReadStream(file).pipe(response);
+      const size = fs.statSync(file).size;
+      const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+      if (fault.cut !== undefined) {
+        response.writeHead(200, Object.assign(headers, { 'Content-Length': fault.cut }));
+        response.end(fs.readFileSync(file).subarray(0, fault.cut));
+      } else if (fault.drop !== undefined) {
+        response.writeHead(200, Object.assign(headers, { 'Content-Length': size }));
+        response.write(fs.readFileSync(file).subarray(0, fault.drop), () => setTimeout(() => request.socket.destroy(), 200));
+      } else {
+        response.writeHead(200, Object.assign(headers, { 'Content-Length': size }));
+        fs.createReadStream(file).pipe(response);
+      }
     });
+    server.faults = {};
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => resolve(server));
   });
@@ -76,7 +91,7 @@ async function launch(options = {}) {
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
     '--disable-backgrounding-occluded-windows',
     '--window-size=' + (options.width || 640) + ',' + (options.height || 480),
-    '--remote-debugging-port=0', 'about:blank',
+    '--remote-debugging-port=0', ...(options.flags || []), 'about:blank',
   ];
   // Its own process group, so that its helpers end with it.
   const child = childProcess.spawn(options.chromium || '/usr/bin/chromium', flags,
