@@ -23,6 +23,9 @@
 //   failures each way loading can fail, with the page's message (a table of cases).
 //
 // usage: page_test.js MODE PAGE_DIR REPO_DIR OUT_DIR
+//   chromium (the default): headless, SwiftShader's WebGL; firefox: Firefox ESR on an Xvfb,
+//   llvmpipe's WebGL (show and flow; the other modes are Chromium's, and failures also
+//   opens a headless Firefox, which has no WebGL).
 //   OUT_DIR gets the browser's frames and Mesa | browser | difference strips as PNG.
 // Figures per golden frame: MAD (mean absolute difference per channel, 0-255), RMSE (per
 // cent of full scale) and 1px RMSE (each pixel may match any pixel of the other picture
@@ -43,9 +46,9 @@ const SHOW_END_TIME = 237.119583;
 const TAPS = 25;                 // space taps in the whole show; the log keeps the first 20
 const SYNC_TICK_CAPACITY = 20;
 
-const [mode, pageDir, repoDir, outDir] = process.argv.slice(2);
+const [mode, pageDir, repoDir, outDir, engine = 'chromium'] = process.argv.slice(2);
 if (!mode || !outDir) {
-  console.error('usage: page_test.js show|bridges|flow|clean|failures PAGE_DIR REPO_DIR OUT_DIR');
+  console.error('usage: page_test.js show|bridges|flow|clean|failures PAGE_DIR REPO_DIR OUT_DIR [chromium|firefox]');
   process.exit(2);
 }
 fs.mkdirSync(outDir, { recursive: true });
@@ -172,8 +175,10 @@ async function press(client, name) {
 }
 
 // Starts a browser at a size (flags: Chromium's own, for a browser without some feature).
-async function startBrowser(width, height, scale, flags) {
-  const session = await browser.launch({ width, height, flags });
+async function startBrowser(width, height, scale, flags, which = engine) {
+  const session = which === 'firefox' ? await browser.launchFirefox({ screenWidth: Math.max(1280, width + 64), screenHeight: Math.max(1024, height + 200) })
+    : which === 'firefox-headless' ? await browser.launchFirefox({ headless: true })
+    : await browser.launch({ width, height, flags });
   const { client } = session;
   await Promise.all([client.Page.enable(), client.Runtime.enable()]);
   await client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: scale, mobile: false });
@@ -370,26 +375,43 @@ async function runFlow() {
     'space on the question answers nothing');
   await click(client, '#yes');
   await browser.waitFor(client, 'webShell.frames > 20', 60, 'the show to start');
-  expect(await browser.evaluate(client, fullscreenId) === 'show', 'Yes: the show is fullscreen');
+  // Firefox on an Xvfb without a window manager never has its window made active, and it
+  // grants fullscreen only to an active window; nor has it a sound device there. There the
+  // page must say so and play on in the window, silently.
+  const windowOnly = engine === 'firefox';
+  const refusedLine = () => session.lines.filter((l) => /^window: fullscreen refused/.test(l)).length;
+  if (windowOnly) {
+    expect(await browser.evaluate(client, fullscreenId) === '' && refusedLine() === 1,
+      'Yes, where fullscreen is refused: one console line, the show plays in the window');
+  } else {
+    expect(await browser.evaluate(client, fullscreenId) === 'show', 'Yes: the show is fullscreen');
+  }
   const playing = await browser.evaluate(client, `({ cursor: getComputedStyle(document.getElementById('canvas')).cursor, text: ${VISIBLE_TEXT} })`);
   expect(playing.cursor === 'none' && playing.text === '', `while the show plays: no pointer, no text (${playing.cursor}, "${playing.text}")`);
   const audio = await browser.evaluate(client, `({ state: webShell.audio.context.state, playing: !!webShell.audio.source,
     seconds: webShell.audio.buffer ? webShell.audio.buffer.duration : 0, problem: webShell.audio.problem })`);
-  expect(audio.playing && audio.state === 'running' && Math.abs(audio.seconds - SHOW_END_TIME) < 5,
+  expect(audio.playing && (audio.state === 'running' || windowOnly) && Math.abs(audio.seconds - SHOW_END_TIME) < 5,
     `the soundtrack plays through Web Audio (${audio.state}, ${audio.seconds.toFixed(1)} s decoded${audio.problem ? ', ' + audio.problem : ''})`);
-  await press(client, 'F1');
-  await sleep(500);
-  expect(await browser.evaluate(client, fullscreenId) === '', 'F1: out of fullscreen');
-  await press(client, 'F1');
-  await sleep(500);
-  expect(await browser.evaluate(client, fullscreenId) === 'show', 'F1 again: fullscreen');
-  // In fullscreen, Escape is the browser's: it leaves fullscreen, the show goes on.
-  await press(client, 'Escape');
-  await browser.evaluate(client, 'document.fullscreenElement ? document.exitFullscreen().then(() => true) : true');
-  const before = await browser.evaluate(client, 'webShell.frames');
-  await sleep(1000);
-  const after = await browser.evaluate(client, "({ frames: webShell.frames, state: document.body.dataset.state })");
-  expect(after.state === 'show' && after.frames > before, 'Escape in fullscreen only leaves fullscreen: the show goes on');
+  if (windowOnly) {
+    await press(client, 'F1');
+    await sleep(500);
+    const after = await browser.evaluate(client, "({ state: document.body.dataset.state, fullscreen: !!document.fullscreenElement })");
+    expect(after.state === 'show' && !after.fullscreen && refusedLine() === 2, 'F1, where fullscreen is refused: one more line, the show goes on');
+  } else {
+    await press(client, 'F1');
+    await sleep(500);
+    expect(await browser.evaluate(client, fullscreenId) === '', 'F1: out of fullscreen');
+    await press(client, 'F1');
+    await sleep(500);
+    expect(await browser.evaluate(client, fullscreenId) === 'show', 'F1 again: fullscreen');
+    // In fullscreen, Escape is the browser's: it leaves fullscreen, the show goes on.
+    await press(client, 'Escape');
+    await browser.evaluate(client, 'document.fullscreenElement ? document.exitFullscreen().then(() => true) : true');
+    const before = await browser.evaluate(client, 'webShell.frames');
+    await sleep(1000);
+    const after = await browser.evaluate(client, "({ frames: webShell.frames, state: document.body.dataset.state })");
+    expect(after.state === 'show' && after.frames > before, 'Escape in fullscreen only leaves fullscreen: the show goes on');
+  }
   for (let i = 0; i < 3; i++) {
     await press(client, ' ');
     await sleep(400);
@@ -411,7 +433,8 @@ async function runFlow() {
   expect(logProblems.length === 0 && times.every((t) => t > 0 && t <= shown + 1),
     `the sync log holds the 3 taps in the desktop's format (${times.join(', ')} s)${logProblems.length ? ': ' + logProblems.join('; ') : ''}`);
   const complaints = (end.lines + '\n' + session.lines.join('\n')).split('\n')
-    .filter((l) => /music:|textures:|window:|sync:|effects:|GL error|exception|WARNING|TODO/.test(l));
+    .filter((l) => /music:|textures:|window:|sync:|effects:|GL error|exception|WARNING|TODO/.test(l))
+    .filter((l) => !(windowOnly && /^window: fullscreen refused/.test(l)));
   expect(complaints.length === 0 && !end.notice, 'no complaint on the console or the page' + (complaints.length ? ': ' + [...new Set(complaints)].join(' | ') : ''));
   await browser.close(session);
 
@@ -549,6 +572,8 @@ const FAILURES = [
     says: /opened as a file.*Serve its folder with a web server/, retry: false },
   { what: 'a browser without WebGL', flags: ['--disable-3d-apis'],
     says: /offers no WebGL.*another browser/, retry: false },
+  { what: 'Firefox headless (no WebGL there)', engine: 'firefox-headless',
+    says: /offers no WebGL.*another browser/, retry: false },
 ];
 const FAIL_WITHIN = 5;   // seconds
 
@@ -557,8 +582,8 @@ async function runFailures() {
   const expect = (ok, what) => { if (!ok) problems.push(what); console.log(`failures: ${ok ? 'ok  ' : 'FAIL'} ${what}`); };
   const sessions = new Map();
   for (const c of FAILURES) {
-    const key = (c.flags || []).join(' ');
-    if (!sessions.has(key)) sessions.set(key, await startBrowser(640, 480, 1, c.flags));
+    const key = (c.engine || 'chromium') + ' ' + (c.flags || []).join(' ');
+    if (!sessions.has(key)) sessions.set(key, await startBrowser(640, 480, 1, c.flags, c.engine || 'chromium'));
     const session = sessions.get(key);
     server.faults = c.faults || {};
     const started = Date.now();
@@ -575,7 +600,7 @@ async function runFailures() {
   }
   server.faults = {};
   // No Web Audio: said on the question, and the show plays silently.
-  const session = sessions.get('');
+  const session = sessions.get('chromium ');
   await session.client.Page.addScriptToEvaluateOnNewDocument({ source: 'delete window.AudioContext; delete window.webkitAudioContext;' });
   await navigate(session, '');
   await browser.waitFor(session.client, "document.body && document.body.dataset.state === 'ask'", 60, 'the question');
