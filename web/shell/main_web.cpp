@@ -319,6 +319,7 @@ void one_frame()
         platform_leave_show(0);
     }
     end_frame();
+    web_gl_flush();
     if (finish_frames) {
         unsigned char pixel[4];
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
