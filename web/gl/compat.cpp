@@ -425,6 +425,13 @@ void web_gl_end(void)
     glEnd();
 }
 
+void web_gl_no_queries(GLsizei n, GLuint* ids)
+{
+    for (GLsizei i = 0; i < n; ++i) {
+        ids[i] = 0;
+    }
+}
+
 void web_gl_flush(void)
 {
     draw_batch();

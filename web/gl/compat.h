@@ -58,6 +58,9 @@ void web_gl_flush(void);
 void web_gl_matrix_mode(GLenum mode);
 void web_gl_before_matrix(void);
 
+// Query names for a context without queries: all 0.
+void web_gl_no_queries(GLsizei n, GLuint* ids);
+
 void web_gl_begin(GLenum mode);
 void web_gl_end(void);
 void web_gl_vertex2f(GLfloat x, GLfloat y);
@@ -115,6 +118,16 @@ void web_glu_cylinder(GLUquadric* quad, GLdouble base, GLdouble top, GLdouble he
     web_gl_copy_tex_image_2d(target, level, internal, x, y, w, h, border)
 #define glReadPixels(x, y, w, h, format, type, pixels) \
     web_gl_read_pixels(x, y, w, h, format, type, pixels)
+// WebGL 1 has no occlusion queries or conditional rendering (GL 3.0). The seek's unseen
+// frames ask GL_VERSION first and, on "OpenGL ES 2.0 (WebGL 1.0)", take the empty scissor,
+// so these are never reached; they are answered with nothing so that the seek links.
+#define glGenQueries(n, ids) web_gl_no_queries(n, ids)
+#define glDeleteQueries(n, ids) ((void)(n), (void)(ids))
+#define glBeginQuery(target, id) ((void)(target), (void)(id))
+#define glEndQuery(target) ((void)(target))
+#define glBeginConditionalRender(id, mode) ((void)(id), (void)(mode))
+#define glEndConditionalRender() ((void)0)
+
 // Everything else the show and GLU call that may change a draw sends the batch first.
 #define glBindTexture(...) (web_gl_flush(), glBindTexture(__VA_ARGS__))
 #define glBlendFunc(...) (web_gl_flush(), glBlendFunc(__VA_ARGS__))

@@ -21,6 +21,7 @@
 //   clean    no text on the page at 5, 30 and 60 s at five sizes from a phone to 2560x1440,
 //            no toolchain line on the console; a touch screen's hint and controls.
 //   failures each way loading can fail, with the page's message (a table of cases).
+//   watch    the watching keys and ?from=T on the fixed-step clock.
 //
 // usage: page_test.js MODE PAGE_DIR REPO_DIR OUT_DIR
 //   chromium (the default): headless, SwiftShader's WebGL; firefox: Firefox ESR on an Xvfb,
@@ -48,7 +49,7 @@ const SYNC_TICK_CAPACITY = 20;
 
 const [mode, pageDir, repoDir, outDir, engine = 'chromium'] = process.argv.slice(2);
 if (!mode || !outDir) {
-  console.error('usage: page_test.js show|bridges|flow|clean|failures PAGE_DIR REPO_DIR OUT_DIR [chromium|firefox]');
+  console.error('usage: page_test.js show|bridges|flow|clean|failures|watch PAGE_DIR REPO_DIR OUT_DIR [chromium|firefox]');
   process.exit(2);
 }
 fs.mkdirSync(outDir, { recursive: true });
@@ -167,6 +168,11 @@ const KEYS = {
   ' ': { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
   Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
   F1: { key: 'F1', code: 'F1', windowsVirtualKeyCode: 112 },
+  p: { key: 'p', code: 'KeyP', windowsVirtualKeyCode: 80, text: 'p' },
+  m: { key: 'm', code: 'KeyM', windowsVirtualKeyCode: 77, text: 'm' },
+  ArrowLeft: { key: 'ArrowLeft', code: 'ArrowLeft', windowsVirtualKeyCode: 37 },
+  ArrowRight: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
+  Home: { key: 'Home', code: 'Home', windowsVirtualKeyCode: 36 },
 };
 async function press(client, name) {
   const k = KEYS[name];
@@ -347,7 +353,7 @@ async function main() {
   try {
     const failures = mode === 'show' ? await runShow() : mode === 'bridges' ? await runBridges()
       : mode === 'flow' ? await runFlow() : mode === 'clean' ? await runClean()
-      : mode === 'failures' ? await runFailures() : (() => { throw new Error('unknown mode ' + mode); })();
+      : mode === 'failures' ? await runFailures() : mode === 'watch' ? await runWatch() : (() => { throw new Error('unknown mode ' + mode); })();
     console.log(failures === 0 ? `web ${mode}: passed` : `web ${mode}: ${failures} check(s) failed`);
     return failures === 0 ? 0 : 1;
   } finally {
@@ -549,6 +555,68 @@ async function tap(client, selector) {
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
   await client.Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [{ x: box.x, y: box.y }] });
   await client.Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [] });
+}
+
+// The watching keys on the fixed-step clock (?fps=10), with the desktop's rules: ?from=T
+// lands on the frame a run from 0 draws (a golden frame); P stops the frames and the music;
+// paused, Right shows the frame ten seconds on and stays paused; P again goes on from the
+// frame after it; Left runs from 0 again and lands ten seconds back; Home goes to 0; M mutes.
+async function runWatch() {
+  const problems = [];
+  const expect = (ok, what) => { if (!ok) problems.push(what); console.log(`watch: ${ok ? 'ok  ' : 'FAIL'} ${what}`); };
+  const golden = goldenFrames().find((g) => g.name === 'cube_lattice');
+  const from = golden.frame / GOLDEN_FPS;
+  const session = await openPage(`?fps=${GOLDEN_FPS}&from=${from}&check=gl&shots=0`, 640, 480, 1);
+  const { client } = session;
+  await browser.evaluate(client, INSTALL_FRAME_HOOK);
+  const started = Date.now();
+  await click(client, '#no');
+  const shots = new Map();
+  while (!shots.has(0) && Date.now() - started < 120000) {
+    await takeShots(client, shots);
+    await sleep(100);
+  }
+  console.log(`watch: ?from=${from} drew its first frame after ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  expect(judge(shots, [Object.assign({}, golden, { frame: 0 })], `from=${from}`, true) === 0,
+    `?from=${from}: the first frame drawn is the golden frame ${golden.frame} of a run from 0`);
+  const state = () => browser.evaluate(client, `({ frames: webShell.frames, t: webShell.demoSeconds, paused: webShell.isPaused,
+    title: document.title, playing: !!webShell.audio.source, muted: !!webShell.audio.muted, text: ${VISIBLE_TEXT} })`);
+  await press(client, 'p');
+  await sleep(300);
+  const paused = await state();
+  await sleep(700);
+  const later = await state();
+  expect(paused.paused && later.frames === paused.frames && !later.playing && later.title === 'Qorvel demo (paused)' && later.text === '',
+    `P: no frame drawn, the music stopped, the title says so, nothing on the page (${paused.frames} -> ${later.frames} frames)`);
+  await press(client, 'ArrowRight');
+  await browser.waitFor(client, `webShell.demoSeconds >= ${paused.t + 9.9}`, 60, 'the seek while paused');
+  const seen = await state();
+  const shownAt = await browser.evaluate(client, 'webShell.frameTimes.length');
+  // The clock had moved on to the frame after the last one drawn (paused.t); ten seconds from
+  // there is a frame of the fixed step, as a run from 0 would draw it.
+  const onStep = Math.abs(seen.t * GOLDEN_FPS - Math.round(seen.t * GOLDEN_FPS)) < 1e-3;
+  expect(seen.paused && onStep && seen.t > paused.t + 10 && seen.t <= paused.t + 10.2 + 1e-3 && !seen.playing &&
+    seen.frames === paused.frames, `paused, Right shows the frame at ${seen.t.toFixed(2)} s (${paused.t.toFixed(2)} drawn last) and stays paused`);
+  await press(client, 'p');
+  await browser.waitFor(client, `webShell.frameTimes.length > ${shownAt + 1}`, 30, 'the show going on');
+  const next = await browser.evaluate(client, `webShell.frameTimes[${shownAt}]`);
+  expect(Math.abs(next - (seen.t + 0.1)) < 1e-3 && (await state()).playing,
+    `P again: the show goes on from the frame after it (${next.toFixed(2)} s), with its music`);
+  await press(client, 'ArrowLeft');
+  await sleep(200);
+  const before = await browser.evaluate(client, 'webShell.demoSeconds');
+  await browser.waitFor(client, `webShell.frameTimes[webShell.frameTimes.length - 1] < ${before - 5}`, 60, 'the seek back');
+  const back = await browser.evaluate(client, `webShell.frameTimes[webShell.frameTimes.length - 1]`);
+  expect(back > 0 && back < before - 9 && back > before - 11, `Left runs from 0 again and lands ten seconds back (${before.toFixed(1)} -> ${back.toFixed(1)} s)`);
+  await press(client, 'm');
+  await sleep(300);
+  expect((await state()).muted && await browser.evaluate(client, 'webShell.audio.gain.gain.value === 0'), 'M mutes the music');
+  await press(client, 'Home');
+  await browser.waitFor(client, 'webShell.frameTimes[webShell.frameTimes.length - 1] < 1', 60, 'the start');
+  const errors = await browser.evaluate(client, 'webShell.glErrors');
+  expect(errors.length === 0, `Home: back to 0; no GL error on the way${errors.length ? ' (' + JSON.stringify(errors) + ')' : ''}`);
+  await browser.close(session);
+  return problems.length;
 }
 
 // The page's failures, each told within a few seconds, in words, with what to do, and
