@@ -27,10 +27,10 @@ set(QORVEL_CORE_SEEK core/sequencer/fast_forward.cpp core/sequencer/rewind.cpp
   core/sequencer/loading_bar.cpp)
 set(QORVEL_CORE_SEQUENCER ${QORVEL_CORE_TIMELINE} ${QORVEL_CORE_SEEK})
 
-# What the browser page plays: the whole core but the seeks.
+# What the browser page plays: the whole core, the seeks included (its watching keys).
 set(QORVEL_CORE_SHOW_SOURCES ${QORVEL_CORE_CLOCK} ${QORVEL_CORE_SHOW_VIEW} ${QORVEL_CORE_TEXTURES}
-  ${QORVEL_CORE_COMPOSITING} ${QORVEL_CORE_EFFECTS} ${QORVEL_CORE_TIMELINE})
-set(QORVEL_CORE_SOURCES ${QORVEL_CORE_SHOW_SOURCES} ${QORVEL_CORE_SEEK})
+  ${QORVEL_CORE_COMPOSITING} ${QORVEL_CORE_EFFECTS} ${QORVEL_CORE_TIMELINE} ${QORVEL_CORE_SEEK})
+set(QORVEL_CORE_SOURCES ${QORVEL_CORE_SHOW_SOURCES})
 
 # Run as a script (cmake -DLIST=NAME -P core/sources.cmake): prints the list NAME
 # (QORVEL_CORE_SOURCES by default), one path a line.

@@ -94,6 +94,7 @@ void web_gl_set_bridge(int bridge, int on)
     if (bridge < 0 || bridge >= WEB_GL_BRIDGE_COUNT) {
         return;
     }
+    web_gl_flush();
     const bool lit_here = light_on();
     bridge_enabled[bridge] = on != 0;
     // Who lights changed hands: the emulation gets GL's switches as they stand, or loses them.
@@ -165,8 +166,149 @@ Resolved strip_pair[2];  // the pair that closed the previous quad
 Resolved strip_next;     // the first vertex of the next pair
 int strip_count = 0;     // vertices of the strip so far
 
+// Batches. Each glBegin/glEnd block would be one draw of the emulation, with its own buffer
+// upload and uniforms: the lattice's 2,000 cubes, the landscape's cells and the grids' cells
+// cost more in those than in their pixels. While the layer resolves every vertex anyway, it
+// also takes it to eye space (the block's modelview, read once) and keeps it; consecutive
+// blocks then go out as one client-array draw with the identity as modelview, until a call
+// that may change what a draw does (any GL call but the current values and the modelview's
+// own matrix calls, see compat.h's redirections) or a full batch sends them. Fog sees the
+// same eye-space depth. Blocks the emulation lights itself (the light bridge off) and
+// modelviews that are not affine keep the one draw per block.
+struct BatchVertex {
+    float position[3];  // eye space
+    float tex_coord[2];
+    uint8_t colour[4];  // the byte the emulation's own stream would hold
+};
+constexpr int BATCH_CAPACITY = 65532;  // vertices (a multiple of 3 and 4): 1.5 MB, under the
+                                       // emulation's 2 MB temporary vertex buffer
+BatchVertex batch[BATCH_CAPACITY];
+int batch_count = 0;
+GLenum batch_mode = GL_TRIANGLES;      // GL_TRIANGLES or GL_POINTS
+GLenum matrix_mode = GL_MODELVIEW;     // as the show last set it
+
+bool block_batched = false;            // this block goes into the batch
+GLenum block_mode = GL_TRIANGLES;      // as called, GL_POLYGON taken as GL_TRIANGLE_FAN
+int block_vertex_count = 0;
+BatchVertex block_corners[3];          // kept for strips, fans and quads
+BatchVertex primitive[4];              // the primitive being gathered
+int primitive_count = 0;
+
+uint8_t colour_byte(float c)
+{
+    return static_cast<uint8_t>(compat_byte_exact(c) * 255.0f);
+}
+
+void draw_batch()
+{
+    if (batch_count == 0) {
+        return;
+    }
+    if (matrix_mode != GL_MODELVIEW) {
+        glMatrixMode(GL_MODELVIEW);
+    }
+    glPushMatrix();
+    glLoadIdentity();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(BatchVertex), batch[0].position);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), batch[0].tex_coord);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(BatchVertex), batch[0].colour);
+    glDrawArrays(batch_mode, 0, batch_count);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+    if (matrix_mode != GL_MODELVIEW) {
+        glMatrixMode(matrix_mode);
+    }
+    batch_count = 0;
+}
+
+void add_to_batch(const BatchVertex* vertices, int count)
+{
+    if (batch_count + count > BATCH_CAPACITY) {
+        draw_batch();
+    }
+    std::memcpy(&batch[batch_count], vertices, sizeof(BatchVertex) * static_cast<size_t>(count));
+    batch_count += count;
+}
+
+// One vertex of the block, as GL assembles the block's primitives: triangles out, each with
+// its corners in the order GL (and Mesa) gives them.
+void assemble(const BatchVertex& v)
+{
+    const int n = block_vertex_count++;
+    switch (block_mode) {
+    case GL_POINTS:
+        add_to_batch(&v, 1);
+        return;
+    case GL_TRIANGLES:
+        primitive[primitive_count++] = v;
+        if (primitive_count == 3) {
+            add_to_batch(primitive, 3);
+            primitive_count = 0;
+        }
+        return;
+    case GL_QUADS:
+        // Split on the first corner's diagonal, as both Mesa and the emulation do.
+        primitive[primitive_count++] = v;
+        if (primitive_count == 4) {
+            const BatchVertex t[6] = {primitive[0], primitive[1], primitive[2], primitive[0], primitive[2], primitive[3]};
+            add_to_batch(t, 6);
+            primitive_count = 0;
+        }
+        return;
+    case GL_TRIANGLE_STRIP:
+        if (n >= 2) {
+            // GL's order: odd triangles swap their first two corners.
+            const BatchVertex t[3] = {n % 2 ? block_corners[1] : block_corners[0],
+                                      n % 2 ? block_corners[0] : block_corners[1], v};
+            add_to_batch(t, 3);
+        }
+        block_corners[0] = block_corners[1];
+        block_corners[1] = v;
+        return;
+    case GL_TRIANGLE_FAN:
+        if (n == 0) {
+            block_corners[0] = v;
+        } else {
+            if (n >= 2) {
+                const BatchVertex t[3] = {block_corners[0], block_corners[1], v};
+                add_to_batch(t, 3);
+            }
+            block_corners[1] = v;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+bool affine(const float m[16])
+{
+    return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
 void emit(const Resolved& v)
 {
+    if (block_batched) {
+        BatchVertex b;
+        const float object[4] = {v.position[0], v.position[1], v.two_d ? 0.0f : v.position[2], 1.0f};
+        float eye[4];
+        compat_transform_point(block_modelview, object, eye);
+        b.position[0] = eye[0];
+        b.position[1] = eye[1];
+        b.position[2] = eye[2];
+        b.tex_coord[0] = v.tex_coord[0];
+        b.tex_coord[1] = v.tex_coord[1];
+        for (int k = 0; k < 4; ++k) {
+            b.colour[k] = colour_byte(v.colour[k]);
+        }
+        assemble(b);
+        return;
+    }
     glTexCoord2f(v.tex_coord[0], v.tex_coord[1]);
     if (!light_on() && lighting_enabled) {
         glNormal3f(v.normal[0], v.normal[1], v.normal[2]);
@@ -214,6 +356,7 @@ Resolved resolve(float x, float y, float z, bool two_d)
 
 void web_gl_set_drawing(int on)
 {
+    draw_batch();
     drawing = on != 0;
 }
 
@@ -238,12 +381,32 @@ void web_gl_begin(GLenum mode)
     in_block = true;
     // GL forbids matrix changes inside a block, so one read serves every vertex.
     block_needs_eye = (light_on() && lighting_enabled) || sphere_s() || sphere_t();
-    if (block_needs_eye) {
+    const bool batchable_mode = mode == GL_POINTS || mode == GL_TRIANGLES || mode == GL_QUADS ||
+                                mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN;
+    const bool emulation_lights = lighting_enabled && !light_on();
+    block_batched = false;
+    if (immediate_on() && batchable_mode && !emulation_lights) {
         read_modelview(block_modelview);
-        if (!compat_normal_matrix(block_modelview, block_normal_matrix)) {
-            std::memset(block_normal_matrix, 0, sizeof block_normal_matrix);
-        }
+        block_batched = affine(block_modelview);
+    } else if (block_needs_eye) {
+        read_modelview(block_modelview);
     }
+    if (block_needs_eye && !compat_normal_matrix(block_modelview, block_normal_matrix)) {
+        std::memset(block_normal_matrix, 0, sizeof block_normal_matrix);
+    }
+    if (block_batched) {
+        const GLenum kind = mode == GL_POINTS ? GL_POINTS : GL_TRIANGLES;
+        if (kind != batch_mode) {
+            draw_batch();
+            batch_mode = kind;
+        }
+        // A quad strip is already cut into triangles by the layer.
+        block_mode = block_is_quad_strip ? GL_TRIANGLES : mode;
+        block_vertex_count = 0;
+        primitive_count = 0;
+        return;
+    }
+    draw_batch();
     glBegin(mode);
 }
 
@@ -255,7 +418,39 @@ void web_gl_end(void)
     }
     in_block = false;
     block_is_quad_strip = false;
+    if (block_batched) {
+        block_batched = false;
+        return;
+    }
     glEnd();
+}
+
+void web_gl_no_queries(GLsizei n, GLuint* ids)
+{
+    for (GLsizei i = 0; i < n; ++i) {
+        ids[i] = 0;
+    }
+}
+
+void web_gl_flush(void)
+{
+    draw_batch();
+}
+
+void web_gl_matrix_mode(GLenum mode)
+{
+    if (mode != GL_MODELVIEW) {
+        draw_batch();
+    }
+    matrix_mode = mode;
+    glMatrixMode(mode);
+}
+
+void web_gl_before_matrix(void)
+{
+    if (matrix_mode != GL_MODELVIEW) {
+        draw_batch();
+    }
 }
 
 static void layer_vertex(float x, float y, float z, bool two_d)
@@ -316,6 +511,11 @@ void web_gl_normal3f(GLfloat x, GLfloat y, GLfloat z)
     }
 }
 
+void web_gl_normal3fv(const GLfloat* v)
+{
+    web_gl_normal3f(v[0], v[1], v[2]);
+}
+
 void web_gl_tex_coord2f(GLfloat s, GLfloat t)
 {
     current_tex_coord[0] = s;
@@ -351,6 +551,7 @@ void web_gl_color3f(GLfloat r, GLfloat g, GLfloat b)
 
 static void set_tex_gen_mode(GLenum coord, GLenum pname, GLint mode)
 {
+    draw_batch();
     if (pname != GL_TEXTURE_GEN_MODE) {
         return;
     }
@@ -412,6 +613,7 @@ static bool set_capability(GLenum cap, bool on)
 
 void web_gl_enable(GLenum cap)
 {
+    draw_batch();
     if (set_capability(cap, true)) {
         glEnable(cap);
     }
@@ -419,6 +621,7 @@ void web_gl_enable(GLenum cap)
 
 void web_gl_disable(GLenum cap)
 {
+    draw_batch();
     if (set_capability(cap, false)) {
         glDisable(cap);
     }
@@ -442,6 +645,7 @@ GLboolean web_gl_is_enabled(GLenum cap)
 
 void web_gl_lightfv(GLenum light, GLenum pname, const GLfloat* params)
 {
+    draw_batch();
     if (light >= GL_LIGHT0 && light < GL_LIGHT0 + COMPAT_MAX_LIGHTS) {
         CompatLight& l = lighting_state().lights[light - GL_LIGHT0];
         if (pname == GL_AMBIENT) {
@@ -468,6 +672,7 @@ void web_gl_lightfv(GLenum light, GLenum pname, const GLfloat* params)
 
 void web_gl_hint(GLenum target, GLenum mode)
 {
+    draw_batch();
     if (bridge_enabled[WEB_GL_HINT] && target != GL_GENERATE_MIPMAP_HINT) {
         return;
     }
@@ -525,6 +730,7 @@ void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsi
                          GLsizei height, GLint border, GLenum format, GLenum type,
                          const GLvoid* pixels)
 {
+    draw_batch();
     internal_format = named_internal_format(internal_format);
     const int components = components_of(format);
     if (internal_format == GL_INTENSITY && bridge_enabled[WEB_GL_INTENSITY] &&
@@ -553,6 +759,7 @@ void web_gl_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsi
 void web_gl_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format, GLint x,
                               GLint y, GLsizei width, GLsizei height, GLint border)
 {
+    draw_batch();
     if (!drawing) {
         return;
     }
@@ -589,6 +796,7 @@ void web_gl_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format
 void web_gl_read_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                         GLenum type, GLvoid* pixels)
 {
+    draw_batch();
     if (format == GL_RGB && type == GL_UNSIGNED_BYTE && bridge_enabled[WEB_GL_READ_RGB] &&
         width > 0 && height > 0) {
         GLint alignment = 4;
@@ -615,6 +823,7 @@ void web_gl_read_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum 
 GLint web_glu_build_2d_mipmaps(GLenum target, GLint components, GLint width, GLint height,
                                GLenum format, GLenum type, const void* data)
 {
+    draw_batch();
     if (bridge_enabled[WEB_GL_GLU]) {
         return gluBuild2DMipmaps(target, components, width, height, format, type, data);
     }

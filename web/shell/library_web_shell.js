@@ -14,6 +14,8 @@ mergeInto(LibraryManager.library, {
     return context ? 1 : 0;
   },
 
+  web_page_start_music__deps: ['web_page_play_music_at'],
+  web_page_play_music_at__deps: ['web_page_stop_music'],
   web_page_start_music: function(fileName) {
     var shell = Module['webShell'];
     var name = UTF8ToString(fileName);
@@ -27,12 +29,34 @@ mergeInto(LibraryManager.library, {
       err('music: ' + (audio.problem || ('cannot decode ' + name)));
       return 0;
     }
+    _web_page_play_music_at(0);
+    return 1;
+  },
+
+  // The soundtrack from `seconds` on (a seek's landing, a resume), through one gain node
+  // that mutes it; a source plays once, so each start makes a new one.
+  web_page_play_music_at: function(seconds) {
+    var audio = Module['webShell'] && Module['webShell'].audio;
+    if (!audio || !audio.context || !audio.buffer) return;
+    _web_page_stop_music();
+    if (!audio.gain) {
+      audio.gain = audio.context.createGain();
+      audio.gain.connect(audio.context.destination);
+      audio.gain.gain.value = audio.muted ? 0 : 1;
+    }
     var source = audio.context.createBufferSource();
     source.buffer = audio.buffer;
-    source.connect(audio.context.destination);
-    source.start(0);
+    source.connect(audio.gain);
+    if (seconds < audio.buffer.duration) source.start(0, Math.max(0, seconds));
     audio.source = source;
-    return 1;
+    audio.startedAt = seconds;
+  },
+
+  web_page_mute_music: function(muted) {
+    var audio = Module['webShell'] && Module['webShell'].audio;
+    if (!audio) return;
+    audio.muted = !!muted;
+    if (audio.gain) audio.gain.gain.value = muted ? 0 : 1;
   },
 
   web_page_stop_music: function() {
@@ -42,6 +66,10 @@ mergeInto(LibraryManager.library, {
       audio.source.disconnect();
       audio.source = null;
     }
+  },
+
+  web_page_paused: function(paused) {
+    Module['webShell'].paused(!!paused);
   },
 
   web_page_show_ended: function(status, logFile) {

@@ -4,8 +4,16 @@
 // draws one frame per animation frame, as the desktop's loop does: the frame, Escape, the
 // clock and the swap, then a space tap. F1 switches the page's fullscreen.
 //
+// The watching keys are the desktop's (desktop/watch.h), with its rules: P or Pause pauses
+// and resumes (the clock and the music stop, the last frame stays), M mutes, Left and Right
+// seek ten seconds back and on, Home goes back to 0. A seek runs the frames on the way unseen
+// (core/sequencer/fast_forward.h, with the GL layer dropping their geometry), a slice of them
+// per animation frame, and lands on the frame a run from 0 draws; back runs from 0 again.
+// Paused, a seek shows the frame it lands on and stays paused.
+//
 // Options, from the page's URL (the page turns ?fps=10&shots=100,300 into arguments):
 //   --fps N[/D]        the fixed-step clock: frame n is drawn at n*D/N seconds
+//   --from T           starts the show at T seconds, as a seek from 0 would land there
 //   --shots F,F,...    test hook: hands each listed frame's pixels to the page
 //   --check-gl         test hook: looks for a GL error after the start-up and every frame
 //   --only-shots       test hook: only the frames handed out are drawn; the others are
@@ -23,6 +31,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "core/sequencer/demo.h"
+#include "core/sequencer/fast_forward.h"
 #include "core/sequencer/show_files.h"
 #include "core/clock.h"
 #include "core/show_view.h"
@@ -63,6 +72,30 @@ int bridge_switch_count = 0;
 // Latched as on the desktop: a press counts once, acted on between frames.
 bool space_pressed = false;
 bool escape_pressed = false;
+bool pause_pressed = false;
+bool mute_pressed = false;
+bool back_pressed = false;
+bool forward_pressed = false;
+bool home_pressed = false;
+
+// Watching, as desktop/watch.cpp does it.
+constexpr double SEEK_STEP = 10.0;           // seconds that Left and Right move the show
+constexpr double UNSEEN_FPS = 60.0;          // frames a second run unseen on the real clock
+constexpr double SEEK_SLICE_MS = 30.0;       // unseen frames per animation frame, milliseconds
+double start_moment = 0.0;                   // --from
+bool show_paused = false;
+bool music_muted = false;
+bool seeking = false;
+double seek_target = 0.0;
+// The run of unseen frames of the seek under way: frame k lies at run_origin + k / UNSEEN_FPS
+// on the real clock, or is frame run_first + k of the fixed-step clock (landing on run_landing).
+double run_origin = 0.0;
+int64_t run_first = 0;
+int64_t run_landing = 0;
+int64_t run_done = 0;
+// Paused, the frame on the canvas is the one at demo_time (a seek landed there): the next
+// frame drawn must come after it.
+bool held_is_current = false;
 
 int frames_drawn = 0;                    // frames drawn so far; the next one is this number
 int canvas_width = 0;                    // pixels of the canvas's drawing buffer
@@ -152,6 +185,11 @@ bool parse_arguments(int argc, char** argv)
         } else if (std::strcmp(option, "--off") == 0) {
             ok = parse_bridges(value);
             ++i;
+        } else if (std::strcmp(option, "--from") == 0) {
+            char* end = nullptr;
+            start_moment = std::strtod(value, &end);
+            ok = end != value && *end == '\0' && start_moment >= 0.0 && start_moment <= SHOW_END_TIME;
+            ++i;
         } else if (std::strcmp(option, "--check-gl") == 0) {
             check_gl = true;
         } else if (std::strcmp(option, "--finish") == 0) {
@@ -162,7 +200,7 @@ bool parse_arguments(int argc, char** argv)
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr, "web: usage: ?fps=N[/D]&shots=F,F&only=shots&check=gl&off=BRIDGE[@F[-T]]&finish=1 (bad %s %s)\n",
+            std::fprintf(stderr, "web: usage: ?fps=N[/D]&from=T&shots=F,F&only=shots&check=gl&off=BRIDGE[@F[-T]]&finish=1 (bad %s %s)\n",
                          option, value);
             return false;
         }
@@ -258,7 +296,10 @@ int virtual_key_code(const char* key)
         const char* name;
         int code;
     };
-    static const KeyName KEY_NAMES[] = {{" ", VK_SPACE}, {"F1", VK_F1}, {"Escape", VK_ESCAPE}};
+    static const KeyName KEY_NAMES[] = {{" ", VK_SPACE},     {"F1", VK_F1},          {"Escape", VK_ESCAPE},
+                                        {"p", VK_PAUSE_KEY},  {"P", VK_PAUSE_KEY},    {"Pause", VK_PAUSE},
+                                        {"m", VK_MUTE_KEY},   {"M", VK_MUTE_KEY},     {"ArrowLeft", VK_LEFT},
+                                        {"ArrowRight", VK_RIGHT}, {"Home", VK_HOME}};
     for (const KeyName& k : KEY_NAMES) {
         if (std::strcmp(key, k.name) == 0) {
             return k.code;
@@ -267,10 +308,10 @@ int virtual_key_code(const char* key)
     return 0;
 }
 
-// Keys with Alt held are the browser's, and a held key counts once (no repeats).
+// Keys with Alt, Ctrl or Meta held are the browser's, and a held key counts once (no repeats).
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
 {
-    if (event->altKey || event->repeat) {
+    if (event->altKey || event->ctrlKey || event->metaKey || event->repeat) {
         return EM_FALSE;
     }
     switch (virtual_key_code(event->key)) {
@@ -284,6 +325,22 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
         } else {
             emscripten_request_fullscreen(FULLSCREEN_ELEMENT, EM_TRUE);
         }
+        return EM_TRUE;
+    case VK_PAUSE_KEY:
+    case VK_PAUSE:
+        pause_pressed = true;
+        return EM_TRUE;
+    case VK_MUTE_KEY:
+        mute_pressed = true;
+        return EM_TRUE;
+    case VK_LEFT:
+        back_pressed = true;
+        return EM_TRUE;
+    case VK_RIGHT:
+        forward_pressed = true;
+        return EM_TRUE;
+    case VK_HOME:
+        home_pressed = true;
         return EM_TRUE;
     case VK_ESCAPE:
         // In fullscreen, Escape is the browser's own way out of it (it leaves fullscreen
@@ -299,10 +356,172 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
     }
 }
 
+double unseen_step()
+{
+    if (fixed_step_rate > 0) {
+        return static_cast<double>(fixed_step_ticks) / static_cast<double>(fixed_step_rate);
+    }
+    return 1.0 / UNSEEN_FPS;
+}
+
+double show_time()
+{
+    return seeking ? seek_target : static_cast<double>(demo_time);
+}
+
+// The time of frame k of the run into *t; false when the seek lands on it instead.
+bool unseen_frame(int64_t k, double* t)
+{
+    if (fixed_step_rate > 0) {
+        *t = fixed_step_frame_time(run_first + k);
+        return run_first + k < run_landing;
+    }
+    *t = run_origin + static_cast<double>(k) / UNSEEN_FPS;
+    return *t < seek_target;
+}
+
+void seek_show(double seconds, bool from_start)
+{
+    seconds = seconds < 0.0 ? 0.0 : seconds;
+    seconds = seconds > SHOW_END_TIME ? SHOW_END_TIME : seconds;
+    if (from_start) {
+        rewind_show();
+        run_origin = 0.0;
+        run_first = fixed_step_rate > 0 ? fixed_step_frame_at(0.0) : 0;
+        run_done = 0;
+    } else if (!seeking) {
+        // A frame shown while paused has been drawn already; the run starts after it.
+        const int64_t drawn = show_paused && held_is_current ? 1 : 0;
+        run_origin = static_cast<double>(demo_time) + static_cast<double>(drawn) * unseen_step();
+        run_first = fixed_step_frames + drawn;
+        run_done = 0;
+    }
+    // A seek forward while one runs goes on from where that one is.
+    seek_target = seconds;
+    if (fixed_step_rate > 0) {
+        run_landing = fixed_step_frame_at(seconds);
+    }
+    if (!seeking && !show_paused) {
+        web_page_stop_music();
+    }
+    seeking = true;
+    held_is_current = false;
+    demo_time = static_cast<float>(seek_target);
+}
+
+// The frame at demo_time, drawn and shown, as the one frame a pause shows.
+void show_frame_while_paused()
+{
+    follow_canvas_size();
+    draw_frame();
+    platform_swap_buffers();
+    web_gl_flush();
+    held_is_current = true;
+    web_page_frame_done(frames_drawn, demo_time, 0.0);
+}
+
+void land_seek()
+{
+    seeking = false;
+    set_demo_clock(seek_target);
+    if (show_paused) {
+        show_frame_while_paused();
+    } else {
+        web_page_play_music_at(static_cast<double>(demo_time));
+    }
+}
+
+void run_seek_slice()
+{
+    const double until = emscripten_get_now() + SEEK_SLICE_MS;
+    double t = 0.0;
+    begin_unseen_frames();
+    web_gl_set_drawing(0);
+    bool more = unseen_frame(run_done, &t);
+    while (more) {
+        demo_time = static_cast<float>(t);
+        draw_frame();
+        ++run_done;
+        more = unseen_frame(run_done, &t);
+        if (more && emscripten_get_now() >= until) {
+            break;
+        }
+    }
+    web_gl_set_drawing(1);
+    end_unseen_frames();
+    if (more) {
+        // Between slices a sync tick records where the seek is going.
+        demo_time = static_cast<float>(seek_target);
+    } else {
+        land_seek();
+    }
+}
+
+void toggle_pause()
+{
+    show_paused = !show_paused;
+    if (show_paused) {
+        stop_demo_clock();
+        if (!seeking) {
+            web_page_stop_music();
+        }
+        // The frame on the canvas was drawn at the demo_time the clock had then; the next one
+        // comes after it, as when the clock runs on.
+        held_is_current = false;
+    } else {
+        go_on_demo_clock();
+        if (held_is_current) {
+            advance_demo_clock();
+            held_is_current = false;
+        }
+        if (!seeking) {
+            web_page_play_music_at(static_cast<double>(demo_time));
+        }
+    }
+    web_page_paused(show_paused ? 1 : 0);
+}
+
+void act_on_watch_keys()
+{
+    if (pause_pressed) {
+        toggle_pause();
+    }
+    if (mute_pressed) {
+        music_muted = !music_muted;
+        web_page_mute_music(music_muted ? 1 : 0);
+    }
+    if (home_pressed) {
+        seek_show(0.0, true);
+    }
+    if (back_pressed) {
+        seek_show(show_time() - SEEK_STEP, true);
+    }
+    if (forward_pressed) {
+        seek_show(show_time() + SEEK_STEP, false);
+    }
+    pause_pressed = mute_pressed = home_pressed = back_pressed = forward_pressed = false;
+}
+
 void one_frame()
 {
     if (quit_posted) {
         platform_leave_show(quit_code);
+    }
+    // Paused or seeking, no frame of the show is drawn: the canvas keeps the last one.
+    if (seeking || show_paused) {
+        if (escape_pressed) {
+            delete_render_texture();
+            platform_leave_show(0);
+        }
+        if (seeking) {
+            run_seek_slice();
+        }
+        if (space_pressed) {
+            space_pressed = false;
+            record_sync_tick();
+        }
+        act_on_watch_keys();
+        return;
     }
     switch_bridges(frames_drawn);
     if (only_shots) {
@@ -319,6 +538,7 @@ void one_frame()
         platform_leave_show(0);
     }
     end_frame();
+    web_gl_flush();
     if (finish_frames) {
         unsigned char pixel[4];
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
@@ -335,6 +555,7 @@ void one_frame()
         record_sync_tick();
     }
     web_page_frame_done(frames_drawn, frame_time, emscripten_get_now() - start);
+    act_on_watch_keys();
 }
 
 }  // namespace
@@ -364,9 +585,19 @@ int main(int argc, char** argv)
         look_for_gl_error(-1);
     }
     start_demo_clock();
+    if (start_moment > 0.0) {
+        seek_show(start_moment, true);
+    }
     // One frame per animation frame; main returns and the page's event loop runs the show.
     emscripten_set_main_loop(one_frame, 0, 0);
     return 0;
+}
+
+// The page's "End the show" (touch screens have no Escape): as Escape outside fullscreen,
+// taken at the next frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_shell_end_show()
+{
+    escape_pressed = true;
 }
 
 // The soundtrack's file, for the page, which decodes it while the show's folder loads.

@@ -24,6 +24,11 @@ int web_page_create_context();
 // 0 after one "music: ..." line when there is none to play.
 int web_page_start_music(const char* file_name);
 void web_page_stop_music();
+// The soundtrack from `seconds` of show time on (a seek's landing, a resume).
+void web_page_play_music_at(double seconds);
+void web_page_mute_music(int muted);
+// The show was paused (1) or goes on (0): the page may say so.
+void web_page_paused(int paused);
 // The show is over with `status` (0 Escape, 1 its end); log_file names the sync log to
 // offer for download, empty when no tick was recorded.
 void web_page_show_ended(int status, const char* log_file);

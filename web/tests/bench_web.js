@@ -5,17 +5,23 @@
 // (parsed from bench/bench_main.cpp). During the second act's stretch Chromium's sampling
 // profiler runs; its heaviest functions say where a frame's time goes.
 // Prints "key value..." lines for bench/table.py:
-//   web_frame NAME MEDIAN_MS P99_MS COUNT
+//   web_frame NAME MEDIAN_MS P99_MS COUNT          (at 640x480, the desktop bench's size)
 //   web_show FRAMES SECONDS
 //   web_profile STRETCH SHARE_PER_CENT FUNCTION (WHERE)
-// usage: bench_web.js PAGE_DIR REPO_DIR FPS
+//   web_frame_at SIZE NAME MEDIAN_MS P99_MS COUNT  (at another size; no profile)
+//   web_show_at SIZE FRAMES SECONDS
+// usage: bench_web.js PAGE_DIR REPO_DIR FPS [WIDTHxHEIGHT]
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const browser = require('./browser');
 
-const [pageDir, repoDir, fpsText] = process.argv.slice(2);
+const [pageDir, repoDir, fpsText, sizeText = '640x480'] = process.argv.slice(2);
 const fps = Number(fpsText || 25);
+const [width, height] = sizeText.split('x').map(Number);
+const atDesktopSize = width === 640 && height === 480;
+const frameKey = atDesktopSize ? 'web_frame' : `web_frame_at ${sizeText}`;
+const showKey = atDesktopSize ? 'web_show' : `web_show_at ${sizeText}`;
 const PROFILED = 'second_act';
 const TOP = 8;
 
@@ -48,16 +54,16 @@ function heaviest(profile) {
 
 async function main() {
   const server = await browser.serve(path.resolve(pageDir));
-  const session = await browser.launch({ width: 640, height: 480 });
+  const session = await browser.launch({ width, height });
   const { client } = session;
   try {
     await Promise.all([client.Page.enable(), client.Runtime.enable(), client.Profiler.enable()]);
-    await client.Emulation.setDeviceMetricsOverride({ width: 640, height: 480, deviceScaleFactor: 1, mobile: false });
+    await client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
     await client.Page.navigate({ url: `http://127.0.0.1:${server.address().port}/?fps=${fps}&finish=1` });
     await browser.waitFor(client, "document.body && document.body.dataset.state === 'ask'", 120, 'the question');
     await browser.evaluate(client, "document.getElementById('no').click(), true");
     const profiled = stretches().find((s) => s.name === PROFILED);
-    let profiling = 'before';
+    let profiling = atDesktopSize ? 'before' : 'done';
     const started = Date.now();
     for (;;) {
       const state = await browser.evaluate(client, '({ state: document.body.dataset.state, t: webShell.demoSeconds })');
@@ -78,9 +84,9 @@ async function main() {
     for (const s of stretches()) {
       const values = r.ms.filter((_, i) => r.t[i] >= s.from && r.t[i] < s.to);
       const p = values.length ? percentiles(values) : { median: 0, p99: 0 };
-      console.log(`web_frame ${s.name} ${p.median.toFixed(2)} ${p.p99.toFixed(2)} ${values.length}`);
+      console.log(`${frameKey} ${s.name} ${p.median.toFixed(2)} ${p.p99.toFixed(2)} ${values.length}`);
     }
-    console.log(`web_show ${r.ms.length} ${(r.ms.reduce((a, b) => a + b, 0) / 1000).toFixed(3)}`);
+    console.log(`${showKey} ${r.ms.length} ${(r.ms.reduce((a, b) => a + b, 0) / 1000).toFixed(3)}`);
   } finally {
     await browser.close(session);
     server.close();
