@@ -18,14 +18,24 @@ def main():
         desktop[name] = float(median)
         row("frame cost, %s" % name, "median %s ms, p99 %s ms (%s frames)" % (median, p99, count))
     # The same stretches in headless Chromium (SwiftShader), each frame waited for (a pixel read).
+    # The page's goal: at most 1.5 times llvmpipe's frame, act by act, in the same run.
     for name, median, p99, count in by_key.get("web_frame", []):
         figure = "median %s ms, p99 %s ms (%s frames)" % (median, p99, count)
+        goal = verdict = ""
         if desktop.get(name):
-            figure += "; %.1f times llvmpipe's median" % (float(median) / desktop[name])
-        row("frame cost in Chromium, %s" % name, figure)
+            ratio = float(median) / desktop[name]
+            figure += "; %.2f times llvmpipe's %.2f ms" % (ratio, desktop[name])
+            goal, verdict = "<= 1.5 times", "met" if ratio <= 1.5 else "missed"
+        row("frame cost in Chromium, %s" % name, figure, goal, verdict)
     if by_key.get("web_show"):
         frames, seconds = by_key["web_show"][0]
         row("whole show in Chromium", "%.1f fps (%s frames in %s s of drawing)" % (
+            int(frames) / float(seconds), frames, seconds))
+    for size, name, median, p99, count in by_key.get("web_frame_at", []):
+        row("frame cost in Chromium at %s, %s" % (size, name),
+            "median %s ms, p99 %s ms (%s frames)" % (median, p99, count))
+    for size, frames, seconds in by_key.get("web_show_at", []):
+        row("whole show in Chromium at %s" % size, "%.1f fps (%s frames in %s s of drawing)" % (
             int(frames) / float(seconds), frames, seconds))
     for stretch, share, function in by_key.get("web_profile", []):
         row("Chromium's time, %s" % stretch, "%s %% %s" % (share, function.replace("_(", " (")))
