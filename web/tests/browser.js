@@ -195,10 +195,17 @@ function bidiClient(socket, downloads) {
   });
   let downloadPath = null;
   const seen = new Set();
+  const sizes = new Map();   // name -> size at the last look
   const watch = setInterval(() => {
     if (!downloadPath) return;
     for (const name of fs.readdirSync(downloads)) {
       if (seen.has(name) || name.endsWith('.part') || fs.existsSync(path.join(downloads, name + '.part'))) continue;
+      // Firefox puts an empty file of the final name first: a download is done when its file
+      // has bytes and kept its size between two looks.
+      const size = fs.statSync(path.join(downloads, name)).size;
+      const before = sizes.get(name);
+      sizes.set(name, size);
+      if (size === 0 || before !== size) continue;
       seen.add(name);
       fs.copyFileSync(path.join(downloads, name), path.join(downloadPath, name));
       listeners.download.forEach((f) => f({ state: 'completed', suggestedFilename: name }));
