@@ -384,6 +384,29 @@ static int run_seek_back(double from)
     return 0;
 }
 
+// Home, then a seek forward to `to`, as the live loop runs them: the time from the key to the
+// landing, the frames between run unseen.
+static int run_seek_to(double to)
+{
+    if (!open_show()) {
+        return 1;
+    }
+    start_demo_clock();
+    demo_time = 100.0f;
+    seek_show(0.0, true);
+    while (seeking) {
+        run_held_pass();
+    }
+    const double start = now_ms();
+    seek_show(to, false);
+    while (seeking) {
+        run_held_pass();
+    }
+    glFinish();
+    std::printf("seek_to 0 %.3f %.3f\n", to, (now_ms() - start) / 1e3);
+    return 0;
+}
+
 // The live loop's pacing on the lightest stretch (the credits): frames drawn and shown as
 // the loop does, each followed by the wait for its slot at `cap` frames a second.
 static int run_pacing(double cap, double seconds)
@@ -458,7 +481,7 @@ static void usage()
                  "usage: qorvel-bench frames FPS | schedule FPS WARM FRAMES [WxH] | callgrind FPS "
                  "WARM FRAMES | pictures | music | first-frame REPEAT SHIM PROGRAM [ARGS...] | "
                  "render-only FPS TO WxH | pacing CAP SECONDS | profile FPS [WxH] | unseen FPS TO | "
-                 "seek-back FROM\n");
+                 "seek-back FROM | seek-to TO\n");
 }
 
 int main(int argc, char** argv)
@@ -494,6 +517,9 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "seek-back") == 0 && argc == 3) {
         return run_seek_back(std::atof(argv[2]));
+    }
+    if (std::strcmp(mode, "seek-to") == 0 && argc == 3) {
+        return run_seek_to(std::atof(argv[2]));
     }
     if (std::strcmp(mode, "profile") == 0 && (argc == 3 || (argc == 4 && read_size(argv[3])))) {
         return run_profile(std::max(1, std::atoi(argv[2])));

@@ -150,11 +150,31 @@ def main():
             "<= 0.15", "met" if ratio <= 0.15 else "missed")
     if by_key.get("seek_back"):
         origin, target, seconds = by_key["seek_back"][0]
-        figure = "%.1f s (from %s s to %s s, 60 unseen frames a second)" % (float(seconds), origin, target)
+        figure = "%.2f s (from %g s to %g s, 60 unseen frames a second)" % (float(seconds), float(origin), float(target))
         if by_key.get("rewind"):
             rewind_ms, startup_ms = by_key["rewind"][0]
             figure += "; rewinding the state %s ms, against %s ms for the start-up again" % (rewind_ms, startup_ms)
-        row("seek back of 10 s", figure)
+        row("seek back of 10 s", figure, "<= 0.3 s", "met" if float(seconds) <= 0.3 else "missed")
+    if by_key.get("seek_to"):
+        origin, target, seconds = by_key["seek_to"][0]
+        row("Home, then a seek to %g s" % float(target), "%.2f s" % float(seconds))
+    if by_key.get("first_frame_from") and by_key.get("first_frame"):
+        moment, median, worst, runs = by_key["first_frame_from"][0]
+        start = float(by_key["first_frame"][0][0])
+        row("live --from %s to its first frame" % moment, "%s ms median of %s (worst %s ms) against %.0f ms from 0" % (
+            median, runs, worst, start))
+    points = {}
+    for moment, status, seconds in by_key.get("capture_point", []):
+        if status == "0":
+            points.setdefault(moment, []).append(float(seconds))
+    if "0" in points and len(points) > 1:
+        start = sorted(points["0"])[len(points["0"]) // 2]
+        for moment in sorted((m for m in points if m != "0"), key=float):
+            late = sorted(points[moment])[len(points[moment]) // 2]
+            ratio = late / start if start > 0 else 0.0
+            row("one-frame capture at 60 fps from %s s against from 0" % moment,
+                "%.2f s against %.2f s (medians of %d); ratio %.2f" % (late, start, len(points[moment]), ratio),
+                "<= 2", "met" if ratio <= 2 else "missed")
 
     print("| measure | figure | goal | |")
     print("|---|---|---|---|")

@@ -22,9 +22,10 @@ set(QORVEL_CORE_TIMELINE
   core/sequencer/act_lattice.cpp
   core/sequencer/act_greets.cpp)
 # Seeking: frames run unseen (GL 3.0's conditional rendering where offered) and skimmed, the
-# show put back at its start, and the loading picture's bar for a long seek. The desktop seeks; the browser page plays from the start only.
+# show put back at its start, the run of a seek in slices, and the loading picture's bar for a
+# long seek. The desktop and the browser page both seek.
 set(QORVEL_CORE_SEEK core/sequencer/fast_forward.cpp core/sequencer/rewind.cpp
-  core/sequencer/loading_bar.cpp)
+  core/sequencer/seek.cpp core/sequencer/loading_bar.cpp)
 set(QORVEL_CORE_SEQUENCER ${QORVEL_CORE_TIMELINE} ${QORVEL_CORE_SEEK})
 
 # What the browser page plays: the whole core, the seeks included (its watching keys).

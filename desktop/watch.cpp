@@ -9,24 +9,16 @@
 #include "desktop/window.h"
 #include "core/sequencer/demo.h"
 #include "core/sequencer/fast_forward.h"
+#include "core/sequencer/seek.h"
 #include "desktop/sound/music_control.h"
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 bool show_paused = false;
 bool music_muted = false;
-bool seeking = false;
-double seek_target = 0.0;
 double start_moment = 0.0;
 double seek_feedback_after = 0.2;
 
-// The run of unseen frames of the seek under way. Frame k of it lies at run_origin + k / rate
-// on the real clock, or is frame run_first + k of the fixed-step clock (landing on run_landing).
-static double run_origin = 0.0;   // seconds
-static int64_t run_first = 0;
-static int64_t run_landing = 0;
-static int64_t run_done = 0;      // frames of the run already run
 // The frame on screen: its moment, and its number on the fixed-step clock.
 static double moment_on_screen = 0.0;
 static int64_t frame_on_screen = 0;
@@ -46,8 +38,6 @@ constexpr int WATCH_KEYS[] = {VK_PAUSE_KEY, VK_PAUSE, VK_MUTE_KEY, VK_LEFT, VK_R
 
 constexpr int TITLE_CAPACITY = 96;
 constexpr Uint32 PAUSED_WAIT_MS = 100;  // longest wait for an event while paused
-// A step in frames is taken as a whole number of them when it is this close to one.
-constexpr double WHOLE_FRAMES_TOLERANCE = 1e-9;
 
 static double unseen_rate()
 {
@@ -74,29 +64,7 @@ float tick_moment()
 
 double unseen_step()
 {
-    if (fixed_step_rate > 0) {
-        return static_cast<double>(fixed_step_ticks) / static_cast<double>(fixed_step_rate);
-    }
-    return 1.0 / unseen_rate();
-}
-
-// The time of frame k of the run into *t; false when the seek lands on it instead.
-static bool unseen_frame(int64_t k, double* t)
-{
-    if (fixed_step_rate > 0) {
-        *t = fixed_step_frame_time(run_first + k);
-        return run_first + k < run_landing;
-    }
-    *t = run_origin + static_cast<double>(k) / unseen_rate();
-    return *t < seek_target;
-}
-
-// The share of the seek's frames run so far, 0 to 1.
-static float seek_progress()
-{
-    const double total = fixed_step_rate > 0 ? static_cast<double>(run_landing - run_first)
-                                             : (seek_target - run_origin) * unseen_rate();
-    return total > 0.0 ? static_cast<float>(static_cast<double>(run_done) / total) : 1.0f;
+    return seek_frame_step(unseen_rate());
 }
 
 // "Qorvel demo", "Qorvel demo (paused)", "Qorvel demo (seeking to 2:45)" or "Qorvel demo
@@ -130,62 +98,33 @@ static void show_frame_while_paused()
     show_held_again = false;
 }
 
-// Starts a seek, or changes where the one under way lands: at `seconds`, which is frame
-// `landing` of the fixed-step clock when it has one.
-static void start_seek(double seconds, int64_t landing, bool from_start)
+// A seek under way from now on: the music waits, and the feedback counts from now.
+static void note_seek(bool began)
 {
-    if (from_start) {
-        rewind_show();
-        run_origin = 0.0;
-        run_first = fixed_step_rate > 0 ? fixed_step_frame_at(0.0) : 0;
-        run_done = 0;
-    } else if (!seeking) {
-        // A frame held while paused has been drawn already; the run starts after it.
-        const int64_t drawn = show_paused && held_is_current ? 1 : 0;
-        run_origin = static_cast<double>(demo_time) + static_cast<double>(drawn) * unseen_step();
-        run_first = fixed_step_frames + drawn;
-        run_done = 0;
-    }
-    // A seek forward while one runs goes on from where that one is.
-    seek_target = seconds;
-    run_landing = landing;
-    if (!seeking) {
+    if (began) {
         if (!show_paused) {
             pause_music(true);
         }
         seek_began = monotonic_seconds();
         bar_shown_at = -1.0;
     }
-    seeking = true;
     held_is_current = false;
-    demo_time = static_cast<float>(seek_target);
 }
 
 void seek_show(double seconds, bool from_start)
 {
-    seconds = seconds < 0.0 ? 0.0 : seconds;
-    seconds = seconds > SHOW_END_TIME ? SHOW_END_TIME : seconds;
-    start_seek(seconds, fixed_step_rate > 0 ? fixed_step_frame_at(seconds) : 0, from_start);
+    note_seek(seek_to(seconds, from_start, show_paused && held_is_current, unseen_rate()));
 }
 
 // Left and Right: `step` seconds from the moment on screen (or from where a seek under way
-// lands). On the fixed-step clock the step is taken in whole frames from the frame on screen,
-// so that it lands exactly that far from it (on the first frame past it when the step is not
-// a whole number of frames), free of the rounding of the frame's time in seconds.
+// lands); on the fixed-step clock in whole frames from the frame on screen.
 static void seek_by(double step)
 {
-    const bool back = step < 0.0;
     if (fixed_step_rate <= 0) {
-        seek_show(show_time() + step, back);
+        seek_show(show_time() + step, step < 0.0);
         return;
     }
-    const double frames = step * static_cast<double>(fixed_step_rate) / static_cast<double>(fixed_step_ticks);
-    int64_t landing = (seeking ? run_landing : frame_on_screen) +
-                      static_cast<int64_t>(std::ceil(frames - WHOLE_FRAMES_TOLERANCE));
-    const int64_t first = fixed_step_frame_at(0.0);
-    const int64_t last = fixed_step_frame_at(SHOW_END_TIME);
-    landing = landing < first ? first : landing > last ? last : landing;
-    start_seek(fixed_step_frame_time(landing), landing, back);
+    note_seek(seek_frames_by(step, frame_on_screen, show_paused && held_is_current, unseen_rate()));
 }
 
 void prepare_start_at()
@@ -198,9 +137,7 @@ void prepare_start_at()
 // shows.
 static void land_seek()
 {
-    seeking = false;
     seek_in_title = false;
-    set_demo_clock(seek_target);
     moment_on_screen = static_cast<double>(demo_time);
     frame_on_screen = fixed_step_frames;
     set_title();
@@ -231,27 +168,10 @@ static void show_seek_under_way()
 
 static void run_seek_slice()
 {
-    const double until = monotonic_seconds() + SEEK_SLICE;
-    double t = 0.0;
-    begin_unseen_frames();
-    skim_unseen_frames(true);
-    bool more = unseen_frame(run_done, &t);
-    while (more) {
-        demo_time = static_cast<float>(t);
-        draw_frame();
-        ++run_done;
-        more = unseen_frame(run_done, &t);
-        if (more && monotonic_seconds() >= until) {
-            break;
-        }
-    }
-    end_unseen_frames();
-    if (more) {
-        // Between slices a sync tick records where the seek is going.
-        demo_time = static_cast<float>(seek_target);
-        show_seek_under_way();
-    } else {
+    if (run_seek_frames(monotonic_seconds, monotonic_seconds() + SEEK_SLICE)) {
         land_seek();
+    } else {
+        show_seek_under_way();
     }
 }
 

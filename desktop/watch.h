@@ -5,18 +5,16 @@
 // takes longer than a glance says so: the title names where it goes and the loading picture's
 // bar shows how far it has come.
 #pragma once
+#include "core/sequencer/seek.h"
 #include <SDL.h>
 
 
-constexpr double SEEK_STEP = 10.0;           // seconds that Left and Right move the show
 constexpr double UNSEEN_DEFAULT_FPS = 60.0;  // frames a second run unseen without --max-fps or --fps
 constexpr double SEEK_SLICE = 0.03;          // seconds of unseen frames per pass of the loop
 constexpr double SEEK_FEEDBACK_PERIOD = 0.1; // seconds between two pictures of the bar
 
 extern bool show_paused;   // P or Pause: the clock and the music stand still, no frame is drawn
 extern bool music_muted;   // M
-extern bool seeking;       // frames are being run unseen up to seek_target
-extern double seek_target; // seconds of show time the seek lands on
 extern double start_moment;  // --from, seconds of show time: the first moment shown (live) or
                              // written out (capture); 0 when not given
 // Seconds a seek runs before the title and the loading picture show where it goes (a glance).

@@ -456,6 +456,8 @@ std::vector<int16_t> read_samples(FILE* file)
 // --from 100 on SDL's disk audio driver (as fast as it can write): the music waits, silent,
 // while the frames before 100 s run unseen, and the first sound written is the soundtrack at
 // 100 s, as ffmpeg decodes it, within 50 ms; what follows is the soundtrack going on from there.
+// On the fixed-step clock: the real clock would hold the music to itself and put back music
+// that a driver writing faster than real time has run ahead.
 TEST_F(Watch, LiveFromStartsTheMusicThere)
 {
     constexpr double FROM = 100.0;
@@ -466,7 +468,7 @@ TEST_F(Watch, LiveFromStartsTheMusicThere)
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     std::string joined;
-    ASSERT_EQ(parse_args({"--windowed", "--from", "100", "--max-fps", "10"}, &joined), OptionsVerdict::run);
+    ASSERT_EQ(parse_args({"--windowed", "--from", "100", "--fps", "10"}, &joined), OptionsVerdict::run);
     const bool started = start_live_show();
     EXPECT_TRUE(seeking);
     until_landed();

@@ -32,6 +32,7 @@
 #include "platform/platform.h"
 #include "core/sequencer/demo.h"
 #include "core/sequencer/fast_forward.h"
+#include "core/sequencer/seek.h"
 #include "core/sequencer/show_files.h"
 #include "core/clock.h"
 #include "core/show_view.h"
@@ -79,20 +80,11 @@ bool forward_pressed = false;
 bool home_pressed = false;
 
 // Watching, as desktop/watch.cpp does it.
-constexpr double SEEK_STEP = 10.0;           // seconds that Left and Right move the show
 constexpr double UNSEEN_FPS = 60.0;          // frames a second run unseen on the real clock
 constexpr double SEEK_SLICE_MS = 30.0;       // unseen frames per animation frame, milliseconds
 double start_moment = 0.0;                   // --from
 bool show_paused = false;
 bool music_muted = false;
-bool seeking = false;
-double seek_target = 0.0;
-// The run of unseen frames of the seek under way: frame k lies at run_origin + k / UNSEEN_FPS
-// on the real clock, or is frame run_first + k of the fixed-step clock (landing on run_landing).
-double run_origin = 0.0;
-int64_t run_first = 0;
-int64_t run_landing = 0;
-int64_t run_done = 0;
 // Paused, the frame on the canvas is the one at demo_time (a seek landed there): the next
 // frame drawn must come after it.
 bool held_is_current = false;
@@ -356,57 +348,18 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
     }
 }
 
-double unseen_step()
-{
-    if (fixed_step_rate > 0) {
-        return static_cast<double>(fixed_step_ticks) / static_cast<double>(fixed_step_rate);
-    }
-    return 1.0 / UNSEEN_FPS;
-}
-
 double show_time()
 {
     return seeking ? seek_target : static_cast<double>(demo_time);
 }
 
-// The time of frame k of the run into *t; false when the seek lands on it instead.
-bool unseen_frame(int64_t k, double* t)
-{
-    if (fixed_step_rate > 0) {
-        *t = fixed_step_frame_time(run_first + k);
-        return run_first + k < run_landing;
-    }
-    *t = run_origin + static_cast<double>(k) / UNSEEN_FPS;
-    return *t < seek_target;
-}
-
 void seek_show(double seconds, bool from_start)
 {
-    seconds = seconds < 0.0 ? 0.0 : seconds;
-    seconds = seconds > SHOW_END_TIME ? SHOW_END_TIME : seconds;
-    if (from_start) {
-        rewind_show();
-        run_origin = 0.0;
-        run_first = fixed_step_rate > 0 ? fixed_step_frame_at(0.0) : 0;
-        run_done = 0;
-    } else if (!seeking) {
-        // A frame shown while paused has been drawn already; the run starts after it.
-        const int64_t drawn = show_paused && held_is_current ? 1 : 0;
-        run_origin = static_cast<double>(demo_time) + static_cast<double>(drawn) * unseen_step();
-        run_first = fixed_step_frames + drawn;
-        run_done = 0;
-    }
-    // A seek forward while one runs goes on from where that one is.
-    seek_target = seconds;
-    if (fixed_step_rate > 0) {
-        run_landing = fixed_step_frame_at(seconds);
-    }
-    if (!seeking && !show_paused) {
+    // A frame shown while paused has been drawn already; the run starts after it.
+    if (seek_to(seconds, from_start, show_paused && held_is_current, UNSEEN_FPS) && !show_paused) {
         web_page_stop_music();
     }
-    seeking = true;
     held_is_current = false;
-    demo_time = static_cast<float>(seek_target);
 }
 
 // The frame at demo_time, drawn and shown, as the one frame a pause shows.
@@ -422,8 +375,6 @@ void show_frame_while_paused()
 
 void land_seek()
 {
-    seeking = false;
-    set_demo_clock(seek_target);
     if (show_paused) {
         show_frame_while_paused();
     } else {
@@ -431,28 +382,18 @@ void land_seek()
     }
 }
 
+double now_seconds()
+{
+    return emscripten_get_now() / 1e3;
+}
+
 void run_seek_slice()
 {
-    const double until = emscripten_get_now() + SEEK_SLICE_MS;
-    double t = 0.0;
-    begin_unseen_frames();
+    // The GL layer drops the geometry of frames nobody sees.
     web_gl_set_drawing(0);
-    bool more = unseen_frame(run_done, &t);
-    while (more) {
-        demo_time = static_cast<float>(t);
-        draw_frame();
-        ++run_done;
-        more = unseen_frame(run_done, &t);
-        if (more && emscripten_get_now() >= until) {
-            break;
-        }
-    }
+    const bool landed = run_seek_frames(now_seconds, now_seconds() + SEEK_SLICE_MS / 1e3);
     web_gl_set_drawing(1);
-    end_unseen_frames();
-    if (more) {
-        // Between slices a sync tick records where the seek is going.
-        demo_time = static_cast<float>(seek_target);
-    } else {
+    if (landed) {
         land_seek();
     }
 }
