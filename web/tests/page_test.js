@@ -602,9 +602,10 @@ async function runWatch() {
   const next = await browser.evaluate(client, `webShell.frameTimes[${shownAt}]`);
   expect(Math.abs(next - (seen.t + 0.1)) < 1e-3 && (await state()).playing,
     `P again: the show goes on from the frame after it (${next.toFixed(2)} s), with its music`);
+  // Where Left counts from: the frame on the canvas when it is pressed (the seek may land
+  // within a few frames).
+  const before = await browser.evaluate(client, 'webShell.frameTimes[webShell.frameTimes.length - 1]');
   await press(client, 'ArrowLeft');
-  await sleep(200);
-  const before = await browser.evaluate(client, 'webShell.demoSeconds');
   await browser.waitFor(client, `webShell.frameTimes[webShell.frameTimes.length - 1] < ${before - 5}`, 60, 'the seek back');
   const back = await browser.evaluate(client, `webShell.frameTimes[webShell.frameTimes.length - 1]`);
   expect(back > 0 && back < before - 9 && back > before - 11, `Left runs from 0 again and lands ten seconds back (${before.toFixed(1)} -> ${back.toFixed(1)} s)`);
