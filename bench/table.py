@@ -17,20 +17,23 @@ def main():
     for name, median, p99, count in by_key.get("frame", []):
         desktop[name] = float(median)
         row("frame cost, %s" % name, "median %s ms, p99 %s ms (%s frames)" % (median, p99, count))
-    # The same stretches in headless Chromium (SwiftShader), each frame waited for (a pixel read).
-    # The page's goal: at most 1.5 times llvmpipe's frame, act by act, in the same run.
-    for name, median, p99, count in by_key.get("web_frame", []):
-        figure = "median %s ms, p99 %s ms (%s frames)" % (median, p99, count)
-        goal = verdict = ""
-        if desktop.get(name):
-            ratio = float(median) / desktop[name]
-            figure += "; %.2f times llvmpipe's %.2f ms" % (ratio, desktop[name])
-            goal, verdict = "<= 1.5 times", "met" if ratio <= 1.5 else "missed"
-        row("frame cost in Chromium, %s" % name, figure, goal, verdict)
-    if by_key.get("web_show"):
-        frames, seconds = by_key["web_show"][0]
-        row("whole show in Chromium", "%.1f fps (%s frames in %s s of drawing)" % (
-            int(frames) / float(seconds), frames, seconds))
+    # The same stretches in the page, each frame waited for (a pixel read): in headless
+    # Chromium (SwiftShader) and in Firefox ESR, whose WebGL is llvmpipe (the page's own cost
+    # against the program's, with the GL the same). The page's goal: at most 1.5 times
+    # llvmpipe's frame, act by act, in the same run.
+    for engine, frame_key, show_key in (("Chromium", "web_frame", "web_show"), ("Firefox", "firefox_frame", "firefox_show")):
+        for name, median, p99, count in by_key.get(frame_key, []):
+            figure = "median %s ms, p99 %s ms (%s frames)" % (median, p99, count)
+            goal = verdict = ""
+            if desktop.get(name):
+                ratio = float(median) / desktop[name]
+                figure += "; %.2f times llvmpipe's %.2f ms" % (ratio, desktop[name])
+                goal, verdict = "<= 1.5 times", "met" if ratio <= 1.5 else "missed"
+            row("frame cost in %s, %s" % (engine, name), figure, goal, verdict)
+        if by_key.get(show_key):
+            frames, seconds = by_key[show_key][0]
+            row("whole show in %s" % engine, "%.1f fps (%s frames in %s s of drawing)" % (
+                int(frames) / float(seconds), frames, seconds))
     for size, name, median, p99, count in by_key.get("web_frame_at", []):
         row("frame cost in Chromium at %s, %s" % (size, name),
             "median %s ms, p99 %s ms (%s frames)" % (median, p99, count))

@@ -3,25 +3,30 @@
 // fixed step, every frame waiting until the GL has drawn it (a one-pixel read) so that its
 // time covers the drawing, and the cost of a frame in the same stretches of each act as qorvel-bench's
 // (parsed from bench/bench_main.cpp). During the second act's stretch Chromium's sampling
-// profiler runs; its heaviest functions say where a frame's time goes.
+// profiler runs; its heaviest functions say where a frame's time goes. With `firefox`, the same
+// in Firefox ESR on an Xvfb of its own (llvmpipe's WebGL): the page's own cost apart from
+// SwiftShader's.
 // Prints "key value..." lines for bench/table.py:
 //   web_frame NAME MEDIAN_MS P99_MS COUNT          (at 640x480, the desktop bench's size)
 //   web_show FRAMES SECONDS
 //   web_profile STRETCH SHARE_PER_CENT FUNCTION (WHERE)
 //   web_frame_at SIZE NAME MEDIAN_MS P99_MS COUNT  (at another size; no profile)
 //   web_show_at SIZE FRAMES SECONDS
-// usage: bench_web.js PAGE_DIR REPO_DIR FPS [WIDTHxHEIGHT]
+//   firefox_frame NAME MEDIAN_MS P99_MS COUNT      (Firefox, 640x480; its clock counts whole ms)
+//   firefox_show FRAMES SECONDS
+// usage: bench_web.js PAGE_DIR REPO_DIR FPS [WIDTHxHEIGHT] [chromium|firefox]
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const browser = require('./browser');
 
-const [pageDir, repoDir, fpsText, sizeText = '640x480'] = process.argv.slice(2);
+const [pageDir, repoDir, fpsText, sizeText = '640x480', engine = 'chromium'] = process.argv.slice(2);
+const firefox = engine === 'firefox';
 const fps = Number(fpsText || 25);
 const [width, height] = sizeText.split('x').map(Number);
 const atDesktopSize = width === 640 && height === 480;
-const frameKey = atDesktopSize ? 'web_frame' : `web_frame_at ${sizeText}`;
-const showKey = atDesktopSize ? 'web_show' : `web_show_at ${sizeText}`;
+const frameKey = firefox ? 'firefox_frame' : atDesktopSize ? 'web_frame' : `web_frame_at ${sizeText}`;
+const showKey = firefox ? 'firefox_show' : atDesktopSize ? 'web_show' : `web_show_at ${sizeText}`;
 const PROFILED = 'second_act';
 const TOP = 8;
 
@@ -54,16 +59,17 @@ function heaviest(profile) {
 
 async function main() {
   const server = await browser.serve(path.resolve(pageDir));
-  const session = await browser.launch({ width, height });
+  const session = firefox ? await browser.launchFirefox({ screenWidth: Math.max(1280, width + 64), screenHeight: Math.max(1024, height + 200) })
+    : await browser.launch({ width, height });
   const { client } = session;
   try {
-    await Promise.all([client.Page.enable(), client.Runtime.enable(), client.Profiler.enable()]);
+    await Promise.all([client.Page.enable(), client.Runtime.enable(), firefox || client.Profiler.enable()]);
     await client.Emulation.setDeviceMetricsOverride({ width, height, deviceScaleFactor: 1, mobile: false });
     await client.Page.navigate({ url: `http://127.0.0.1:${server.address().port}/?fps=${fps}&finish=1` });
     await browser.waitFor(client, "document.body && document.body.dataset.state === 'ask'", 120, 'the question');
     await browser.evaluate(client, "document.getElementById('no').click(), true");
     const profiled = stretches().find((s) => s.name === PROFILED);
-    let profiling = atDesktopSize ? 'before' : 'done';
+    let profiling = atDesktopSize && !firefox ? 'before' : 'done';
     const started = Date.now();
     for (;;) {
       const state = await browser.evaluate(client, '({ state: document.body.dataset.state, t: webShell.demoSeconds })');

@@ -161,6 +161,9 @@ function firefoxPreferences(downloads) {
     'browser.download.start_downloads_in_tmp_dir': false,
     // No window manager on the Xvfb gives the window focus; Firefox's own test mode does.
     'focusmanager.testmode': true,
+    // The page's clock at full precision (Firefox rounds it to a millisecond otherwise), for
+    // the benchmark's frame times.
+    'privacy.reduceTimerPrecision': false,
   };
   return Object.entries(prefs).map(([k, v]) => `user_pref(${JSON.stringify(k)}, ${JSON.stringify(v)});\n`).join('');
 }
