@@ -201,11 +201,12 @@ window_ids() {
   xwininfo -root -tree 2>/dev/null | grep -F " \"$1\": " | awk '{ print $1 }'
 }
 
-# wait_window NAME [OLD_ID]: waits (up to 15 s) for a window named NAME other than OLD_ID
-# and prints its id.
+# wait_window NAME [OLD_ID]: waits (up to 30 s: with both cores busy with other tests, the
+# window after the question once took longer than 15 s) for a window named NAME other than
+# OLD_ID and prints its id.
 wait_window() {
   local i id
-  for i in $(seq 150); do
+  for i in $(seq 300); do
     for id in $(window_ids "$1"); do
       if [ "$id" != "${2:-}" ]; then
         echo "$id"
