@@ -62,11 +62,6 @@ float tick_moment()
     return show_paused ? static_cast<float>(moment_on_screen) : demo_time;
 }
 
-double unseen_step()
-{
-    return seek_frame_step(unseen_rate());
-}
-
 // "Qorvel demo", "Qorvel demo (paused)", "Qorvel demo (seeking to 2:45)" or "Qorvel demo
 // (paused, seeking to 2:45)"; the window is told only when that changes.
 static void set_title()

@@ -28,9 +28,6 @@ double show_time();
 // What a sync tick records: where a seek under way lands; paused, the moment on screen;
 // otherwise demo_time, the moment of the frame being drawn next.
 float tick_moment();
-// Seconds between frames run unseen: the fixed step (--fps) when the clock has one, otherwise
-// one --max-fps slot, or 1 / UNSEEN_DEFAULT_FPS.
-double unseen_step();
 
 // A seek to `seconds` (clamped to the show's span; landing past its end ends the show as its
 // end does). from_start: the show is rewound first (rewind_show) and every frame from 0 runs

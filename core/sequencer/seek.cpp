@@ -19,7 +19,9 @@ static int64_t run_done = 0;     // frames of the run already run
 // A step in frames is taken as a whole number of them when it is this close to one.
 constexpr double WHOLE_FRAMES_TOLERANCE = 1e-9;
 
-double seek_frame_step(double rate)
+// Seconds between the frames a seek runs: the fixed step when the clock has one, otherwise
+// 1 / rate.
+static double seek_frame_step(double rate)
 {
     if (fixed_step_rate > 0) {
         return static_cast<double>(fixed_step_ticks) / static_cast<double>(fixed_step_rate);

@@ -34,6 +34,3 @@ bool run_seek_frames(double (*now)(), double until);
 
 // The share of the seek's frames run so far, 0 to 1.
 float seek_progress();
-// Seconds between the frames a seek runs: the fixed step when the clock has one, otherwise
-// 1 / rate.
-double seek_frame_step(double rate);

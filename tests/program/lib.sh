@@ -223,7 +223,8 @@ wait_window() {
 # On a busy machine a box can be mapped before it takes keys, so the key is pressed again
 # while that same box is still there. When SDL's own box fails to come up, SDL shows the
 # question through zenity instead, whose toolkit ignores keys sent to a window; those boxes
-# take the key as typed, once they have the input focus.
+# take the key as typed, once they have the input focus. So do Wine's boxes, which take only
+# real key events (XTEST), going to the window with the focus.
 answer() {
   local id i
   id=$(wait_window "$1") || exit 1

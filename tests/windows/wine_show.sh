@@ -76,20 +76,6 @@ end_wine() {
 }
 trap 'end_wine; cleanup' EXIT
 
-# wine_answer NAME KEY: presses KEY in the box named NAME. Wine takes only real key events
-# (XTEST), which go to the window that has the focus.
-wine_answer() {
-  local id i
-  id=$(wait_window "$1") || exit 1
-  for i in $(seq 20); do
-    sleep 0.3
-    xdotool windowfocus --sync "$id" key "$2" 2>/dev/null
-    sleep 0.5
-    window_ids "$1" | grep -qx "$id" || return 0
-  done
-  fail "the box \"$1\" did not take $2"
-}
-
 # lit_share FILE: the share of pixels of a 640x480 RGB screenshot that are not black.
 lit_share() {
   python3 - "$1" <<'PY'
@@ -125,7 +111,7 @@ reap "$spawned_pid"
 # --- The show --------------------------------------------------------------------------
 spawn "$app" "$work/demo.log" "$WINE" qorvel-demo.exe
 demo_pid=$spawned_pid
-wine_answer "FullScreen?" Escape || exit 1
+answer "FullScreen?" Escape || exit 1
 id=$(wait_window "Qorvel demo") || exit 1
 [ "$(geometry "$id")" = "640x480+0+0" ] || fail "window geometry is $(geometry "$id")"
 lit=0
